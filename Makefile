@@ -1,0 +1,39 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+TEST_DIR := build/asan
+DEMO := examples/demo
+
+.PHONY: deps run test bench clean
+
+deps:
+	@bash scripts/install-deps
+
+$(RELEASE_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DRVF_BUILD_TESTS=OFF
+
+$(TEST_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DRVF_SANITIZE=ON -DRVF_BUILD_BENCH=OFF
+
+# Until the window exists this shows what the core makes of the demo project:
+# the print text of its messages, parameters named from its data file.
+run: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target rvfutil
+	$(RELEASE_DIR)/bin/rvfutil print-mdf $(DEMO)/demo.mdf --data $(DEMO)/demo.rdf
+
+# Sanitizer reports abort the test that caused them, so any report fails the run.
+test: deps $(TEST_DIR)/CMakeCache.txt
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  QT_QPA_PLATFORM=offscreen \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	$(RELEASE_DIR)/bin/bench_load
+
+clean:
+	rm -rf build

@@ -1,0 +1,65 @@
+#include "Cli.h"
+
+#include "CliCommon.h"
+
+#include <QCommandLineParser>
+#include <cstdio>
+
+namespace rvf::cli {
+
+int dumpRdf(const QStringList &arguments);
+int dumpMdf(const QStringList &arguments);
+int writeMdf(const QStringList &arguments);
+int printMdf(const QStringList &arguments);
+
+namespace {
+
+struct Command {
+    const char *name;
+    const char *summary;
+    int (*run)(const QStringList &arguments);
+};
+
+const Command commands[] = {
+    {"dump-rdf", "Load a receiver data file and print its data items as JSON", dumpRdf},
+    {"dump-mdf", "Read a message definition file and print its messages as JSON", dumpMdf},
+    {"write-mdf", "Read a message definition file and write its messages back", writeMdf},
+    {"print-mdf", "Print the print text of every message of a message definition file", printMdf},
+};
+
+QString usage()
+{
+    QString text = QStringLiteral("Usage: rvfutil COMMAND [ARGUMENTS]\n\nCommands:\n");
+    for (const Command &command : commands)
+        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name), -10).arg(
+            QString::fromLatin1(command.summary));
+    text += QStringLiteral("\n'rvfutil COMMAND --help' describes a command.\n"
+                           "Exit status: 0 success, 1 the check failed, 2 bad usage or unreadable input.\n");
+    return text;
+}
+
+} // namespace
+
+int run(const QStringList &arguments)
+{
+    if (arguments.size() < 2) {
+        writeErr(usage().toLocal8Bit());
+        return ExitBadInput;
+    }
+    const QString name = arguments.at(1);
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        writeOut(usage().toLocal8Bit());
+        return ExitOk;
+    }
+    for (const Command &command : commands) {
+        if (name == QLatin1String(command.name)) {
+            QStringList rest = arguments.mid(2);
+            rest.prepend(QStringLiteral("rvfutil ") + name);
+            return command.run(rest);
+        }
+    }
+    failUsage(QStringLiteral("unknown command '%1'; 'rvfutil --help' lists the commands").arg(name));
+    return ExitBadInput;
+}
+
+} // namespace rvf::cli

@@ -1,0 +1,63 @@
+#include "CliCommon.h"
+
+#include "Cli.h"
+
+#include <QFile>
+#include <cstdio>
+
+namespace rvf::cli {
+
+void writeOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+}
+
+void writeOut(const std::string &bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+
+void writeErr(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+}
+
+void failUsage(const QString &text) { writeErr("rvfutil: " + text.toLocal8Bit() + "\n"); }
+
+std::optional<int> parseCommandLine(QCommandLineParser &parser, const QStringList &arguments,
+                                    const QString &description,
+                                    const std::vector<std::pair<QString, QString>> &positionals)
+{
+    parser.setApplicationDescription(description);
+    const QCommandLineOption help = parser.addHelpOption();
+    for (const auto &[name, text] : positionals)
+        parser.addPositionalArgument(name, text);
+    if (!parser.parse(arguments)) {
+        failUsage(parser.errorText());
+        return ExitBadInput;
+    }
+    if (parser.isSet(help)) {
+        writeOut(parser.helpText().toLocal8Bit());
+        return ExitOk;
+    }
+    const qsizetype given = parser.positionalArguments().size();
+    if (given != static_cast<qsizetype>(positionals.size())) {
+        failUsage(QStringLiteral("%1 expects %2 argument(s), got %3; see --help")
+                      .arg(arguments.value(0))
+                      .arg(positionals.size())
+                      .arg(given));
+        return ExitBadInput;
+    }
+    return std::nullopt;
+}
+
+std::string nativePath(const QString &path) { return QFile::encodeName(path).toStdString(); }
+
+QByteArray warningLines(const WarningLog &log)
+{
+    QByteArray out;
+    for (const std::string &line : log.lines()) {
+        out.append(line.data(), static_cast<qsizetype>(line.size()));
+        out.append('\n');
+    }
+    return out;
+}
+
+} // namespace rvf::cli

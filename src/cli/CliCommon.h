@@ -1,0 +1,35 @@
+#pragma once
+// Small helpers shared by the rvfutil commands.
+
+#include "ErrorReport.h"
+
+#include <QByteArray>
+#include <QCommandLineParser>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rvf::cli {
+
+void writeOut(const QByteArray &bytes);
+void writeOut(const std::string &bytes);
+void writeErr(const QByteArray &bytes);
+
+// "rvfutil: TEXT" on standard error.
+void failUsage(const QString &text);
+
+// Parses a command's arguments with the given positional names; prints help
+// (and returns ExitOk) or an error (ExitBadInput) and returns that code, or
+// nullopt when the command should go on.
+std::optional<int> parseCommandLine(QCommandLineParser &parser, const QStringList &arguments,
+                                    const QString &description,
+                                    const std::vector<std::pair<QString, QString>> &positionals);
+
+// A path as given on the command line, as the bytes the file system uses.
+std::string nativePath(const QString &path);
+
+// Every warning line, each ended by a line feed.
+QByteArray warningLines(const WarningLog &log);
+
+} // namespace rvf::cli

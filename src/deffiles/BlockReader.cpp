@@ -1,0 +1,97 @@
+#include "BlockReader.h"
+
+#include "TextScan.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace rvf {
+
+std::optional<std::string> readFileBytes(const std::string &path)
+{
+    struct Closer {
+        void operator()(std::FILE *f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return std::nullopt;
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
+        bytes.append(chunk, n);
+        if (n < sizeof chunk)
+            break;
+    }
+    if (std::ferror(file.get()))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<BlockReader> BlockReader::open(const std::string &path)
+{
+    auto bytes = readFileBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return BlockReader(std::move(*bytes));
+}
+
+std::string_view BlockReader::nextPhysicalLine()
+{
+    // The files come from a platform that reads them in text mode, where a
+    // CR LF pair is one character; the length limit counts that way, the line
+    // feed included. A CR not followed by LF is an ordinary (blank) character.
+    const char *base = data_.data() + pos_;
+    const std::size_t rest = data_.size() - pos_;
+    const void *found = std::memchr(base, '\n', rest);
+    if (found) {
+        const std::size_t lf = static_cast<std::size_t>(static_cast<const char *>(found) - base);
+        const std::size_t translated = lf + 1 - ((lf > 0 && base[lf - 1] == '\r') ? 1 : 0);
+        if (translated <= kMaxLineLength) {
+            pos_ += lf + 1;
+            return {base, lf};
+        }
+    } else if (rest <= kMaxLineLength) {
+        pos_ += rest;
+        return {base, rest};
+    }
+    pos_ += kMaxLineLength;
+    return {base, kMaxLineLength};
+}
+
+std::optional<std::string_view> BlockReader::readNextBlock(std::string_view keyword)
+{
+    block_.clear();
+    if (atEnd())
+        return std::nullopt;
+
+    bool keywordSeen = false;
+    while (!atEnd()) {
+        const std::size_t lineStart = pos_;
+        const std::string_view line = nextPhysicalLine();
+
+        if (line.find('\f') != std::string_view::npos)
+            break; // a form feed ends the block; its line belongs to none
+
+        const std::size_t first = skipSpace(line);
+        if (first == npos)
+            continue;
+        const std::string_view content = line.substr(first, lastNonSpace(line) - first + 1);
+        if (isCommentLine(content))
+            continue;
+
+        if (content.starts_with(keyword)) {
+            if (keywordSeen) {
+                pos_ = lineStart; // the next block starts with this line
+                break;
+            }
+            keywordSeen = true;
+        }
+        block_.append(content);
+        block_.push_back('\n');
+    }
+    return std::string_view(block_);
+}
+
+} // namespace rvf

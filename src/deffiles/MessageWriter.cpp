@@ -1,0 +1,227 @@
+#include "MessageWriter.h"
+
+#include "TypeTables.h"
+
+#include <charconv>
+
+namespace rvf {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kMessageEnd = "\r\n\f\r\n";
+
+void appendSection(std::string &out, std::string_view keyword, std::string_view value)
+{
+    out.append(keyword).append(kLineEnd).append(value).append(kLineEnd).append(kLineEnd);
+}
+
+bool filled(const OwnedText &text) { return text && !text->empty(); }
+
+std::string typeWords(const MessageDef &message, std::string_view separator)
+{
+    std::string words(message.has(MessageFlags::Input) ? "input" : "output");
+    words.append(separator).append(message.isAscii() ? "ascii" : "binary");
+    words.append(separator).append(message.has(MessageFlags::KelvornHeader) ? "kelvorn" : "other");
+    return words;
+}
+
+bool hasOptions(const MessageItem &item)
+{
+    // A conversion text that matched no table row is kept as well: it is what
+    // the user wrote, and dropping it would lose it.
+    return item.leadingZeros || item.mandatorySign || item.digitsBefore != -1 ||
+           item.digitsAfter != -1 || item.conversion != -1 || item.formatIndex != -1 ||
+           !item.conversionText.empty();
+}
+
+void appendParameter(std::string &out, MessageItem &item, bool ascii)
+{
+    const bool counter = item.has(ItemFlags::Counter);
+    if (counter) {
+        out += '#';
+    } else {
+        if (item.has(ItemFlags::GroupStart))
+            out += '{';
+        if (item.has(ItemFlags::Optional))
+            out += '[';
+    }
+    out += item.name;
+    if (item.multiplier != 1.0)
+        out.append("*").append(formatMultiplier(item.multiplier));
+    if (hasOptions(item)) {
+        out += '(';
+        if (item.mandatorySign)
+            out += '+';
+        if (item.leadingZeros)
+            out += '0';
+        if (item.digitsBefore != -1)
+            out += std::to_string(item.digitsBefore);
+        if (item.digitsAfter != -1)
+            out.append(".").append(std::to_string(item.digitsAfter));
+        if (item.conversion != -1)
+            composeConversionText(item, ascii);
+        out += item.conversionText;
+        out += ')';
+    }
+    if (counter) {
+        out.append(",").append(std::to_string(item.repeatCount));
+    } else {
+        if (item.has(ItemFlags::Optional))
+            out += ']';
+        if (item.has(ItemFlags::GroupEnd))
+            out += '}';
+    }
+}
+
+void appendPrintedParameter(std::string &out, const MessageItem &item, bool ascii)
+{
+    const bool counter = item.has(ItemFlags::Counter);
+    if (counter) {
+        out += '#';
+    } else {
+        if (item.has(ItemFlags::GroupStart))
+            out += '{';
+        if (item.has(ItemFlags::Optional))
+            out += '[';
+    }
+    out += item.dataField ? std::string_view(item.dataField->name) : std::string_view(item.name);
+    out.append(", id=").append(item.name).append(" ");
+    if (item.multiplier != 1.0)
+        out.append(", Multiplier: ").append(formatMultiplier(item.multiplier));
+    if (item.mandatorySign)
+        out.append(", Mandatory sign");
+    if (item.leadingZeros)
+        out.append(", Leading zeros");
+    if (item.digitsBefore != -1)
+        out.append(", Digits: ").append(std::to_string(item.digitsBefore));
+    if (item.digitsAfter != -1)
+        out.append(".").append(std::to_string(item.digitsAfter));
+    if (item.conversion != -1) {
+        const TypeTable table = ascii ? TypeTable::AsciiConversion : TypeTable::BinaryConversion;
+        if (const TypeRow *row = findRow(table, item.conversion)) {
+            out.append(" Convert to: ").append(row->word);
+            if (ascii && item.formatIndex != -1)
+                out.append(", Format index: ").append(std::to_string(item.formatIndex));
+        }
+    }
+    if (counter) {
+        out.append(",").append(std::to_string(item.repeatCount));
+    } else {
+        if (item.has(ItemFlags::Optional))
+            out += ']';
+        if (item.has(ItemFlags::GroupEnd))
+            out += '}';
+    }
+}
+
+} // namespace
+
+std::string formatMultiplier(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return std::string(buffer, result.ptr);
+}
+
+bool writeMessageDef(MessageDef &message, std::string &out)
+{
+    out.clear();
+    const bool ascii = message.isAscii();
+    appendSection(out, "Command:", message.title());
+    appendSection(out, "Type:", typeWords(message, ","));
+    if (message.has(MessageFlags::Output) && !message.identifier().empty())
+        appendSection(out, "Identifier:", message.identifier());
+    if (filled(message.description))
+        appendSection(out, "Description:", *message.description);
+
+    if (message.has(MessageFlags::Input) && message.itemCount() != 0) {
+        std::string list;
+        for (const MessageItem &item : message.items()) {
+            if (!item.has(ItemFlags::Constant))
+                continue;
+            list += item.name;
+            if (!item.constValue.empty())
+                list.append("=").append(item.constValue);
+            list += ',';
+        }
+        if (!list.empty())
+            list.pop_back();
+        appendSection(out, "Constants:", list);
+    }
+    if (message.itemCount() != 0) {
+        std::string list;
+        for (int i = 0; i < message.itemCount(); ++i) {
+            MessageItem &item = message.item(i);
+            if (item.has(ItemFlags::Constant))
+                continue;
+            appendParameter(list, item, ascii);
+            list += ',';
+        }
+        if (!list.empty())
+            list.pop_back();
+        appendSection(out, "Setting parameters:", list);
+    }
+    if (message.has(MessageFlags::OtherHeader)) {
+        if (filled(message.queryCommand))
+            appendSection(out, "Query command:", *message.queryCommand);
+        if (filled(message.setCommand))
+            appendSection(out, "Set command:", *message.setCommand);
+    }
+    if (filled(message.ack))
+        appendSection(out, "Acknowledgment:", *message.ack);
+    if (filled(message.nak))
+        appendSection(out, "Non-Acknowledgment:", *message.nak);
+    out.append(kMessageEnd);
+    return true;
+}
+
+bool printMessageDef(const MessageDef &message, std::string &out)
+{
+    out.clear();
+    const bool ascii = message.isAscii();
+    appendSection(out, "Command:", "$" + message.title());
+    appendSection(out, "Type:", typeWords(message, ", "));
+    if (message.has(MessageFlags::Output) && !message.identifier().empty())
+        appendSection(out, "Identifier:", message.identifier());
+    if (filled(message.description))
+        appendSection(out, "Description:", *message.description);
+
+    if (message.itemCount() != 0) {
+        out.append("Setting parameters:").append(kLineEnd);
+        bool first = true;
+        for (const MessageItem &item : message.items()) {
+            if (item.has(ItemFlags::Constant))
+                continue;
+            if (!first)
+                out.append(",").append(kLineEnd);
+            appendPrintedParameter(out, item, ascii);
+            first = false;
+        }
+        if (!first)
+            out.append(kLineEnd);
+        out.append(kLineEnd).append(kLineEnd);
+    }
+    if (message.has(MessageFlags::OtherHeader)) {
+        if (filled(message.queryCommand))
+            appendSection(out, "Query command:", "$" + *message.queryCommand);
+        if (filled(message.setCommand))
+            appendSection(out, "Set command:", "$" + *message.setCommand);
+    }
+    if (filled(message.ack))
+        appendSection(out, "Acknowledgment:", "$" + *message.ack);
+    if (filled(message.nak))
+        appendSection(out, "Non-Acknowledgment:", "$" + *message.nak);
+    out.append(kMessageEnd);
+    return true;
+}
+
+bool writeRenderedText(const ByteSink &write, std::string_view text, const ReportContext &context)
+{
+    if (write(text.data(), text.size()) < text.size()) {
+        reportError(context, ErrorCode::FileWriting, FileKind::MessageFile);
+        return false;
+    }
+    return true;
+}
+
+} // namespace rvf

@@ -1,0 +1,85 @@
+#pragma once
+// The walk over the sections of one block, shared by both file kinds, and the
+// ways a section handler reads its value.
+
+#include "TextScan.h"
+
+#include <string>
+#include <string_view>
+
+namespace rvf {
+
+// Calls handle(keywordIndex, valuePosition) for every section of the block and
+// continues at the position the handler returns. valuePosition is npos when
+// the keyword line ends the block. Of several consecutive keyword lines only
+// the last counts; lines that are neither keywords nor consumed are skipped.
+template <class Match, class Handle>
+void walkSections(std::string_view text, Match match, Handle handle)
+{
+    std::size_t pos = 0;
+    while (pos != npos && pos < text.size()) {
+        pos = skipCommentLines(text, pos);
+        if (pos == npos)
+            break;
+        std::size_t eol = lineEnd(text, pos);
+        int keyword = match(text.substr(pos, eol - pos));
+        pos = skipSpace(text, eol);
+        if (keyword < 0)
+            continue; // a stray value line
+        while (pos != npos) {
+            eol = lineEnd(text, pos);
+            const int next = match(text.substr(pos, eol - pos));
+            if (next < 0)
+                break;
+            keyword = next;
+            pos = skipSpace(text, eol);
+        }
+        pos = handle(keyword, pos);
+    }
+}
+
+// Value reading modes. Each returns the position at which the walk goes on:
+// the first non-whitespace character after what was measured, or npos.
+
+// The rest of the line up to CR or LF (or `stop`, when not NUL).
+inline std::size_t readLineValue(std::string_view text, std::size_t pos, std::string &value,
+                                 char stop = '\0')
+{
+    std::size_t end = lineEnd(text, pos);
+    if (stop != '\0') {
+        const std::size_t s = text.substr(pos, end - pos).find(stop);
+        if (s != npos)
+            end = pos + s;
+    }
+    value.assign(text.substr(pos, end - pos));
+    return skipSpace(text, end);
+}
+
+// The line without whitespace. The position returned is measured by the
+// compacted length, so it may fall inside the line when the line held
+// blanks; the walk then skips the rest as a stray line.
+inline std::size_t readCompactValue(std::string_view text, std::size_t pos, std::string &value)
+{
+    compactText(value, text.substr(pos), '\n', '\r');
+    return skipSpace(text, pos + value.size());
+}
+
+// Calls line(lineText) for the first value line and every following line up
+// to the next keyword line, which is not consumed.
+template <class Match, class Line>
+std::size_t forEachValueLine(std::string_view text, std::size_t pos, Match match, Line line)
+{
+    bool first = true;
+    while (pos != npos) {
+        const std::size_t eol = lineEnd(text, pos);
+        const std::string_view current = text.substr(pos, eol - pos);
+        if (!first && match(current) >= 0)
+            break;
+        line(current);
+        first = false;
+        pos = skipSpace(text, eol);
+    }
+    return pos;
+}
+
+} // namespace rvf

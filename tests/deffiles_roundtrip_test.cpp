@@ -1,0 +1,152 @@
+// Text written by the writer reads back into the same messages, except for
+// what the format cannot carry.
+
+#include "MessageFileReader.h"
+#include "MessageWriter.h"
+#include "TestSupport.h"
+#include "TypeTables.h"
+
+#include <gtest/gtest.h>
+
+using namespace rvf;
+
+namespace {
+
+std::string writeAll(std::vector<MessageDef> &messages)
+{
+    std::string all, one;
+    for (MessageDef &message : messages) {
+        writeMessageDef(message, one);
+        all += one;
+    }
+    return all;
+}
+
+std::vector<MessageDef> readAll(const std::string &bytes, WarningLog *log = nullptr)
+{
+    BlockReader reader(bytes);
+    return readMessages(reader, ReportContext{log, "x.mdf", {}});
+}
+
+} // namespace
+
+TEST(RoundTrip, DemoFileIsWrittenBackByteForByte)
+{
+    const std::string original = test::readBytes(test::examplePath("demo/demo.mdf"));
+    WarningLog log;
+    auto messages = readAll(original, &log);
+    EXPECT_TRUE(log.empty()) << log.text();
+    EXPECT_GE(messages.size(), 8u);
+    EXPECT_EQ(writeAll(messages), original);
+}
+
+TEST(RoundTrip, HandWrittenFixturesReadBackTheSame)
+{
+    for (const char *name : {"messages_lf.mdf", "messages_crcrlf.mdf"}) {
+        auto first = readAll(test::readBytes(test::dataPath(name)));
+        const std::string text = writeAll(first);
+        WarningLog log;
+        const auto second = readAll(text, &log);
+        EXPECT_TRUE(log.empty()) << log.text();
+        EXPECT_EQ(second, first) << name;
+        auto again = second;
+        EXPECT_EQ(writeAll(again), text) << name;
+    }
+}
+
+TEST(RoundTrip, WhatTheFormatCannotCarry)
+{
+    using namespace MessageFlags;
+    struct Case {
+        const char *what;
+        void (*change)(MessageDef &original);
+        void (*expect)(MessageDef &readBack);
+    };
+    const Case cases[] = {
+        {"constants come back ahead of the parameters",
+         [](MessageDef &m) {
+             m.typeFlags = Input | Ascii | KelvornHeader;
+             MessageItem p;
+             p.name = "P";
+             m.addItem(p);
+             MessageItem c;
+             c.name = "C";
+             c.constValue = "1";
+             c.itemFlags = ItemFlags::Constant;
+             m.addItem(c);
+         },
+         [](MessageDef &m) {
+             std::swap(m.item(0), m.item(1));
+         }},
+        {"a counter loses its group and optional marks",
+         [](MessageDef &m) {
+             MessageItem n;
+             n.name = "N";
+             n.itemFlags = ItemFlags::Counter | ItemFlags::GroupStart | ItemFlags::Optional | ItemFlags::GroupEnd;
+             n.repeatCount = 4;
+             m.addItem(n);
+         },
+         [](MessageDef &m) { m.item(0).itemFlags = ItemFlags::Counter; }},
+        {"zero digits before the point become leading zeros",
+         [](MessageDef &m) {
+             MessageItem p;
+             p.name = "P";
+             p.digitsBefore = 0;
+             m.addItem(p);
+         },
+         [](MessageDef &m) {
+             m.item(0).digitsBefore = -1;
+             m.item(0).leadingZeros = 1;
+         }},
+        {"the multiplier keeps six significant digits",
+         [](MessageDef &m) {
+             MessageItem p;
+             p.name = "P";
+             p.multiplier = 0.12345678;
+             m.addItem(p);
+         },
+         [](MessageDef &m) { m.item(0).multiplier = 0.123457; }},
+        {"the identifier survives only for output, commands only for foreign headers",
+         [](MessageDef &m) {
+             m.typeFlags = Input | Ascii | KelvornHeader;
+             m.setIdentifier("7");
+             m.setQueryCommand("Q");
+         },
+         [](MessageDef &m) {
+             m.setIdentifier("");
+             m.setQueryCommand("");
+         }},
+        {"both bits of a pair come back as the one the words say",
+         [](MessageDef &m) { m.typeFlags = Input | Output | Ascii | Binary | KelvornHeader | OtherHeader; },
+         [](MessageDef &m) { m.typeFlags = Input | Ascii | KelvornHeader; }},
+        {"description line breaks and blanks in single values are lost",
+         [](MessageDef &m) {
+             m.setDescription("two\r\nlines");
+             m.setAck("RIVAZ, ACK");
+         },
+         [](MessageDef &m) {
+             m.setDescription("twolines");
+             m.setAck("RIVAZ,ACK");
+         }},
+        {"links to data items are not written",
+         [](MessageDef &m) {
+             static const DataField field("P");
+             MessageItem p;
+             p.name = "P";
+             p.dataField = &field;
+             m.addItem(p);
+         },
+         [](MessageDef &m) { m.item(0).dataField = nullptr; }},
+    };
+    for (const Case &c : cases) {
+        MessageDef original;
+        original.setTitle("ABC");
+        c.change(original);
+        MessageDef expected = original;
+        c.expect(expected);
+        std::vector<MessageDef> one{original};
+        const auto back = readAll(writeAll(one));
+        ASSERT_EQ(back.size(), 1u) << c.what;
+        EXPECT_EQ(back[0], expected) << c.what;
+    }
+}
