@@ -16,14 +16,25 @@ std::optional<std::string> readFileBytes(const std::string &path)
     std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return std::nullopt;
+    // Size the buffer once for a regular file and read straight into it; the
+    // loop still reads to the real end, whatever the size said.
     std::string bytes;
-    char chunk[65536];
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(file.get());
+        if (size > 0)
+            bytes.resize(static_cast<std::size_t>(size) + 1);
+        std::rewind(file.get());
+    }
+    std::size_t used = 0;
     for (;;) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.append(chunk, n);
-        if (n < sizeof chunk)
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2 + 65536);
+        const std::size_t n = std::fread(bytes.data() + used, 1, bytes.size() - used, file.get());
+        used += n;
+        if (n == 0)
             break;
     }
+    bytes.resize(used);
     if (std::ferror(file.get()))
         return std::nullopt;
     return bytes;
@@ -78,10 +89,10 @@ std::optional<std::string_view> BlockReader::readNextBlock(std::string_view keyw
         if (first == npos)
             continue;
         const std::string_view content = line.substr(first, lastNonSpace(line) - first + 1);
-        if (isCommentLine(content))
+        if (content[0] == ';' || content.starts_with("//"))
             continue;
 
-        if (content.starts_with(keyword)) {
+        if (content[0] == keyword[0] && content.starts_with(keyword)) {
             if (keywordSeen) {
                 pos_ = lineStart; // the next block starts with this line
                 break;

@@ -105,8 +105,7 @@ void loadDataDictionary(BlockReader &reader, DataDictionary &dictionary, const R
             reportError(context, ErrorCode::BadDataFormat, FileKind::DataFile, *block);
             continue;
         }
-        if (!dictionary.contains(field.identifier))
-            dictionary.insert(std::move(field));
+        dictionary.insert(std::move(field)); // a duplicate is dropped silently
     }
 }
 

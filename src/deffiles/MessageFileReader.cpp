@@ -5,6 +5,8 @@
 #include "SectionWalk.h"
 #include "TypeTables.h"
 
+#include <algorithm>
+
 namespace rvf {
 namespace {
 
@@ -17,10 +19,9 @@ enum MessageSection {
 std::size_t gatherList(std::string_view block, std::size_t pos, std::string &list)
 {
     list.clear();
+    std::string piece;
     return forEachValueLine(block, pos, matchMessageKeyword, [&](std::string_view line) {
-        for (char c : line)
-            if (!isSpace(c))
-                list.push_back(c);
+        list += compactText(piece, line);
     });
 }
 
@@ -73,8 +74,15 @@ void resolveConversion(MessageItem &item, bool ascii)
             item.conversion = static_cast<std::int32_t>(*id);
         return;
     }
+    // Every word starts with "AC_", so a word's first occurrence starts at
+    // the first "AC_" behind which it stands.
+    const std::size_t firstPrefix = text.find("AC_");
+    if (firstPrefix == npos)
+        return;
     for (const TypeRow &row : rows(TypeTable::AsciiConversion)) {
-        const std::size_t at = text.find(row.word);
+        std::size_t at = firstPrefix;
+        while (at != npos && text.compare(at, row.word.size(), row.word) != 0)
+            at = text.find("AC_", at + 1);
         if (at == npos)
             continue;
         const std::size_t after = at + row.word.size();
@@ -167,6 +175,7 @@ void readParameters(MessageDef &message, std::string_view list, const ReportCont
 {
     if (message.itemCount() >= kMaxItems)
         return;
+    message.reserveItems(message.itemCount() + 1 + static_cast<int>(std::count(list.begin(), list.end(), ',')));
     ListCursor elements(list);
     while (auto element = elements.next()) {
         if (element->empty())
@@ -181,7 +190,7 @@ void readParameters(MessageDef &message, std::string_view list, const ReportCont
                 listEnds = true;
             }
         }
-        message.addItem(item);
+        message.addItem(std::move(item));
         if (listEnds || message.itemCount() >= kMaxItems)
             break;
     }
@@ -208,7 +217,7 @@ void readConstants(MessageDef &message, std::string_view list, const ReportConte
             }
         }
         item.itemFlags = ItemFlags::Constant;
-        message.addItem(item);
+        message.addItem(std::move(item));
         if (message.itemCount() >= kMaxItems)
             break;
     }

@@ -1,6 +1,7 @@
 #include "TextScan.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rvf {
 
@@ -24,12 +25,11 @@ std::string &compactText(std::string &dest, std::string_view source, char stop1,
 {
     dest.clear();
     std::size_t end = source.size();
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        const char c = source[i];
-        if ((stop1 != '\0' && c == stop1) || (stop2 != '\0' && c == stop2)) {
-            end = i;
-            break;
-        }
+    for (char stop : {stop1, stop2}) {
+        if (stop == '\0')
+            continue;
+        if (const void *found = std::memchr(source.data(), stop, end))
+            end = static_cast<std::size_t>(static_cast<const char *>(found) - source.data());
     }
     dest.reserve(end);
     std::size_t runStart = 0;
@@ -43,20 +43,28 @@ std::string &compactText(std::string &dest, std::string_view source, char stop1,
     return dest;
 }
 
+namespace {
+bool startsComment(std::string_view text, std::size_t p);
+}
+
 bool isCommentLine(std::string_view text)
 {
     const std::size_t p = skipSpace(text);
-    if (p == npos)
-        return false;
-    return text[p] == ';' || text.substr(p, 2) == "//";
+    return p != npos && startsComment(text, p);
 }
 
 std::size_t lineEnd(std::string_view text, std::size_t from)
 {
-    for (std::size_t i = from; i < text.size(); ++i)
-        if (text[i] == '\r' || text[i] == '\n')
-            return i;
-    return text.size();
+    if (from >= text.size())
+        return text.size();
+    // Lines end in LF; a CR may still stand inside raw (clipboard) text.
+    const char *begin = text.data() + from;
+    std::size_t length = text.size() - from;
+    if (const void *lf = std::memchr(begin, '\n', length))
+        length = static_cast<std::size_t>(static_cast<const char *>(lf) - begin);
+    if (const void *cr = std::memchr(begin, '\r', length))
+        length = static_cast<std::size_t>(static_cast<const char *>(cr) - begin);
+    return from + length;
 }
 
 std::size_t skipCommentLines(std::string_view text, std::size_t from)
@@ -66,7 +74,7 @@ std::size_t skipCommentLines(std::string_view text, std::size_t from)
         const std::size_t start = skipSpace(text, p);
         if (start == npos)
             return npos;
-        if (!(text[start] == ';' || text.substr(start, 2) == "//"))
+        if (!startsComment(text, start))
             break;
         const std::size_t lf = text.find('\n', start);
         p = lf == npos ? text.size() : lf + 1;
@@ -76,18 +84,29 @@ std::size_t skipCommentLines(std::string_view text, std::size_t from)
 
 namespace {
 
+bool startsComment(std::string_view text, std::size_t p)
+{
+    return text[p] == ';' || (text[p] == '/' && p + 1 < text.size() && text[p + 1] == '/');
+}
+
 template <std::size_t N>
 int matchKeyword(const std::array<std::string_view, N> &table, std::string_view line)
 {
-    if (isCommentLine(line))
-        return -1;
     const std::size_t p = skipSpace(line);
-    if (p == npos)
+    if (p == npos || startsComment(line, p))
         return -1;
     const std::string_view rest = line.substr(p);
-    for (std::size_t i = 0; i < N; ++i)
-        if (rest.starts_with(table[i]))
+    for (std::size_t i = 0; i < N; ++i) {
+        // Keywords are short: an inline comparison beats a library call.
+        const std::string_view keyword = table[i];
+        if (rest.size() < keyword.size() || rest[0] != keyword[0])
+            continue;
+        std::size_t k = 1;
+        while (k < keyword.size() && rest[k] == keyword[k])
+            ++k;
+        if (k == keyword.size())
             return static_cast<int>(i);
+    }
     return -1;
 }
 

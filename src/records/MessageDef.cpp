@@ -2,6 +2,8 @@
 
 #include "TypeTables.h"
 
+#include <algorithm>
+
 namespace rvf {
 
 bool MessageDef::setTitle(std::string_view text)
@@ -26,6 +28,19 @@ bool MessageDef::addItem(const MessageItem &item)
         return false;
     items_.push_back(item);
     return true;
+}
+
+bool MessageDef::addItem(MessageItem &&item)
+{
+    if (itemCount() >= kMaxItems)
+        return false;
+    items_.push_back(std::move(item));
+    return true;
+}
+
+void MessageDef::reserveItems(int count)
+{
+    items_.reserve(static_cast<std::size_t>(std::clamp(count, 0, kMaxItems)));
 }
 
 void MessageDef::clear()

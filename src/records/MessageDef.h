@@ -80,6 +80,9 @@ public:
     const MessageItem &item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
     // Appends a copy of the item; false (and no change) when the list is full.
     bool addItem(const MessageItem &item);
+    bool addItem(MessageItem &&item);
+    // Room for `count` items in all (at most the list's limit); a hint only.
+    void reserveItems(int count);
     void removeAllItems() { items_.clear(); }
 
     // Empties the record to an ASCII input message without texts or items.
