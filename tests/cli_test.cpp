@@ -148,3 +148,40 @@ TEST(Rvfutil, UsageAndUnreadableInput)
         }
     }
 }
+
+TEST(Rvfutil, CheckAndPrintAProject)
+{
+    CliRun run = rvfutil({"check", demo("demo.prj")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "");
+
+    run = rvfutil({"print", demo("demo.prj")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("/--------------------------------------------------------------\n/    $FIX message\n"
+                                   "/--------------------------------------------------------------\n\nCommand:\r\n$FIX\r\n"))
+        << run.out.left(200).toStdString();
+    EXPECT_EQ(run.out.count("\f"), 0);
+    EXPECT_EQ(run.out.count(" message\n/---"), 13);
+
+    // A parameter without data item: the check fails, the project still opens.
+    QTemporaryDir dir;
+    for (const char *name : {"demo.prj", "demo.rdf", "demo.kel"})
+        ASSERT_TRUE(QFile::copy(demo(name), dir.filePath(name)));
+    QFile mdf(dir.filePath("demo.mdf"));
+    ASSERT_TRUE(mdf.open(QIODevice::WriteOnly));
+    mdf.write("Command:\r\nABC\r\nSetting parameters:\r\nLAT,NOPE\r\n");
+    mdf.close();
+    run = rvfutil({"check", dir.filePath("demo.prj")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Parameter is absent in data file : NOPE\n");
+    EXPECT_EQ(run.err, "message: Some parameters have no data ID, see \"Warning window\" for detatils.\n");
+
+    // No data file: the question is answered Cancel and the project does not open.
+    QFile::remove(dir.filePath("demo.rdf"));
+    run = rvfutil({"check", dir.filePath("demo.prj")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "File opening error : " + dir.filePath("demo.rdf").toLocal8Bit() + "\n");
+    EXPECT_TRUE(run.err.startsWith("message: Can't find data file " + dir.filePath("demo.rdf").toLocal8Bit() +
+                                   ".\n Attach new file?\nrvfutil: "))
+        << run.err.toStdString();
+}

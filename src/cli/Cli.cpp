@@ -11,6 +11,8 @@ int dumpRdf(const QStringList &arguments);
 int dumpMdf(const QStringList &arguments);
 int writeMdf(const QStringList &arguments);
 int printMdf(const QStringList &arguments);
+int check(const QStringList &arguments);
+int print(const QStringList &arguments);
 
 namespace {
 
@@ -25,6 +27,8 @@ const Command commands[] = {
     {"dump-mdf", "Read a message definition file and print its messages as JSON", dumpMdf},
     {"write-mdf", "Read a message definition file and write its messages back", writeMdf},
     {"print-mdf", "Print the print text of every message of a message definition file", printMdf},
+    {"check", "Open a project and check that every parameter has its data item", check},
+    {"print", "Print what printing all messages of a project puts on paper", print},
 };
 
 QString usage()

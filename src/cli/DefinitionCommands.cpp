@@ -106,7 +106,8 @@ int writeMdf(const QStringList &arguments)
     // The writer's faults name the file being written.
     context.messageFileName = nativePath(out);
     QSaveFile file(out);
-    bool written = file.open(QIODevice::WriteOnly);
+    // Unbuffered: a buffered QSaveFile can report a short write as success.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (!written) {
         reportError(context, ErrorCode::FileOpening, FileKind::MessageFile);
     } else {

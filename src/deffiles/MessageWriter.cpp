@@ -215,6 +215,24 @@ bool printMessageDef(const MessageDef &message, std::string &out)
     return true;
 }
 
+constexpr std::string_view kBannerRule = "/--------------------------------------------------------------";
+
+std::string assemblePrintText(const std::vector<const MessageDef *> &messages)
+{
+    std::string out, text;
+    for (const MessageDef *message : messages) {
+        out.append(kBannerRule).append("\n/    $").append(message->title()).append(" message\n");
+        out.append(kBannerRule).append("\n\n");
+        printMessageDef(*message, text);
+        // Drop the last form feed and the two characters behind it.
+        const std::size_t formFeed = text.rfind('\f');
+        if (formFeed != std::string::npos)
+            text.erase(formFeed, 3);
+        out += text;
+    }
+    return out;
+}
+
 bool writeRenderedText(const ByteSink &write, std::string_view text, const ReportContext &context)
 {
     if (write(text.data(), text.size()) < text.size()) {

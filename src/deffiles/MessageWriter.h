@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rvf {
 
@@ -19,6 +20,10 @@ bool writeMessageDef(MessageDef &message, std::string &out);
 // Renders the print text into `out`. Each parameter is named by its data
 // item's name; a parameter without a linked data item shows its identifier.
 bool printMessageDef(const MessageDef &message, std::string &out);
+
+// The text that printing puts on paper for these messages: each message's
+// banner, then its print text without the closing form-feed line.
+std::string assemblePrintText(const std::vector<const MessageDef *> &messages);
 
 // The multiplier as printf's "%lg" writes it in the C locale.
 std::string formatMultiplier(double value);

@@ -1,0 +1,54 @@
+#pragma once
+// How the core talks to the user. The desktop answers with message boxes,
+// file choosers and the new title dialog; rvfutil answers without asking;
+// tests answer from a script.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace rvf {
+
+enum class Button { Ok, Cancel, Yes, No };
+enum class ButtonSet { Ok, OkCancel, YesNo, YesNoCancel };
+
+struct FileChooser {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    QString title;
+    QList<QPair<QString, QString>> filters; // label, pattern
+    QString defaultExtension;
+    bool mustExist = false;         // open choosers
+    bool confirmOverwrite = false;  // save choosers
+};
+
+// A reason the new title dialog refuses a title: the message box it shows
+// before it lets the user try again.
+struct TitleProblem {
+    QString text;
+    ButtonSet buttons = ButtonSet::Ok;
+};
+using TitleValidator = std::function<std::optional<TitleProblem>(const QString &title)>;
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    // A message box with the given buttons; returns the button chosen.
+    virtual Button ask(const QString &text, ButtonSet buttons) = 0;
+    void notify(const QString &text) { ask(text, ButtonSet::Ok); }
+
+    // A file chooser; nullopt when the user cancels.
+    virtual std::optional<QString> chooseFile(const FileChooser &chooser) = 0;
+
+    // The new title dialog: shows `prompt` and the preset `title` (the field
+    // forces capitals). On OK the typed title is checked with `validate`; a
+    // problem is shown and the dialog stays open. Returns the accepted title,
+    // in capitals, or nullopt on Cancel.
+    virtual std::optional<QString> askNewTitle(const QString &prompt, const QString &title,
+                                               const TitleValidator &validate) = 0;
+};
+
+} // namespace rvf

@@ -1,0 +1,162 @@
+#pragma once
+// Scripted stand-ins for the user, the editor, the clipboard and the main
+// frame, so that a test reads like a user's session: "answer Yes to the save
+// question", then look at the files and the state.
+
+#include "CoreLinks.h"
+#include "Prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <deque>
+#include <map>
+
+namespace rvf::test {
+
+class ScriptedPrompter : public Prompter {
+public:
+    ~ScriptedPrompter() override { expectDone(); }
+
+    // The next message box must show exactly `text`; it is answered with `button`.
+    ScriptedPrompter &answer(const QString &text, Button button = Button::Ok)
+    {
+        script_.push_back({Step::Message, text, button, {}, {}});
+        return *this;
+    }
+    // The next chooser must carry `title`; it returns `path` (nullopt: Cancel).
+    ScriptedPrompter &choose(const QString &title, std::optional<QString> path)
+    {
+        script_.push_back({Step::Chooser, title, Button::Ok, std::move(path), {}});
+        return *this;
+    }
+    // The next new title dialog must show `prompt`; the titles are typed in
+    // turn (each one the dialog refuses is followed by the next); when they
+    // run out the dialog is cancelled.
+    ScriptedPrompter &newTitle(const QString &prompt, QStringList typed)
+    {
+        script_.push_back({Step::NewTitle, prompt, Button::Ok, {}, std::move(typed)});
+        return *this;
+    }
+
+    // Every text shown, in order: message boxes, chooser titles, dialog
+    // prompts and the dialog's refusals.
+    const QStringList &shown() const { return shown_; }
+    QStringList presetTitles;
+
+    void expectDone()
+    {
+        for (const Step &step : script_)
+            ADD_FAILURE() << "scripted step not reached: " << step.text.toStdString();
+        script_.clear();
+    }
+
+    Button ask(const QString &text, ButtonSet) override
+    {
+        shown_.append(text);
+        const Step step = next(Step::Message, text);
+        return step.button;
+    }
+
+    std::optional<QString> chooseFile(const FileChooser &chooser) override
+    {
+        shown_.append(chooser.title);
+        return next(Step::Chooser, chooser.title).path;
+    }
+
+    std::optional<QString> askNewTitle(const QString &prompt, const QString &title,
+                                       const TitleValidator &validate) override
+    {
+        shown_.append(prompt);
+        presetTitles.append(title);
+        const Step step = next(Step::NewTitle, prompt);
+        for (const QString &typed : step.typed) {
+            const QString capitals = typed.toUpper();
+            if (auto problem = validate(capitals)) {
+                shown_.append(problem->text);
+                continue;
+            }
+            return capitals;
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Step {
+        enum Kind { Message, Chooser, NewTitle } kind;
+        QString text;
+        Button button;
+        std::optional<QString> path;
+        QStringList typed;
+    };
+
+    Step next(Step::Kind kind, const QString &text)
+    {
+        if (script_.empty()) {
+            ADD_FAILURE() << "unexpected: " << text.toStdString();
+            return {kind, text, Button::Cancel, std::nullopt, {}};
+        }
+        Step step = script_.front();
+        script_.pop_front();
+        EXPECT_EQ(step.kind, kind) << text.toStdString();
+        EXPECT_EQ(step.text.toStdString(), text.toStdString());
+        return step;
+    }
+
+    std::deque<Step> script_;
+    QStringList shown_;
+};
+
+class ScriptedEditor : public EditorLink {
+public:
+    void showMessage(MessageDef *message) override
+    {
+        current = message;
+        editAllowed = false;
+        ++shows;
+    }
+    MessageDef *currentMessage() const override { return current; }
+    bool saveMessage(bool) override
+    {
+        ++saveRequests;
+        return saveAnswer;
+    }
+    void allowEdit() override
+    {
+        if (current)
+            editAllowed = true;
+    }
+    void leaveEditMode() override { editAllowed = false; }
+    void rebuildAvailableTree() override { ++rebuilds; }
+    void undo() override { ++undos; }
+    bool undoHistoryEmpty() const override { return historyEmpty; }
+
+    MessageDef *current = nullptr;
+    bool editAllowed = false;
+    bool saveAnswer = true;
+    bool historyEmpty = true;
+    int shows = 0, saveRequests = 0, rebuilds = 0, undos = 0;
+};
+
+class MemoryClipboard : public Clipboard {
+public:
+    std::optional<std::string> text() const override { return content; }
+    void setText(const std::string &bytes) override { content = bytes; }
+    std::optional<std::string> content;
+};
+
+class CommandRecorder : public MainFrameLink {
+public:
+    void enableCommand(int command, bool on) override { states[command] = on; }
+    void setWindowTitle(const QString &title) override { windowTitle = title; }
+    // nullopt when the command was never switched.
+    std::optional<bool> state(int command) const
+    {
+        auto it = states.find(command);
+        return it == states.end() ? std::nullopt : std::optional<bool>(it->second);
+    }
+    std::map<int, bool> states;
+    QString windowTitle;
+};
+
+} // namespace rvf::test
