@@ -569,3 +569,54 @@ TEST_F(ProjectTest, AttachDataFile)
     EXPECT_TRUE(project.snapshotEmpty());
     EXPECT_FALSE(project.dictionary().contains("LAT"));
 }
+
+TEST_F(ProjectTest, OpenCommandAndRecentProjects)
+{
+    const QString first = copyDemo("first");
+    const QString second = copyDemo("second");
+    prompter.choose("Open Project", std::nullopt);
+    project.openProjectCommand(); // Cancel changes nothing
+    EXPECT_FALSE(project.hasRoot());
+
+    prompter.choose("Open Project", first);
+    project.openProjectCommand();
+    EXPECT_EQ(project.projectPath(), first);
+    prompter.choose("Open Project", second);
+    project.openProjectCommand();
+    EXPECT_EQ(project.recentProjects().paths(), (QStringList{second, first}));
+
+    // A save that fails keeps the changed project open instead of dropping
+    // its changes for the recent one.
+    project.editMessageCommand();
+    QFile::remove(dir.filePath("second/demo.mdf"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("second/demo.mdf/blocker")));
+    prompter.answer(kSaveQuestion.arg(second), Button::Yes).answer("Unable to open file.");
+    project.openRecentProject(1);
+    EXPECT_EQ(project.projectPath(), second);
+    EXPECT_TRUE(project.modified());
+
+    prompter.answer(kSaveQuestion.arg(second), Button::No);
+    project.openRecentProject(1);
+    EXPECT_EQ(project.projectPath(), first);
+    EXPECT_FALSE(project.modified());
+    EXPECT_EQ(project.recentProjects().paths(), (QStringList{first, second}));
+}
+
+TEST_F(ProjectTest, FocusDecidesWhichUndoIsOffered)
+{
+    ASSERT_EQ(project.openProject(copyDemo()), OpenResult::Opened);
+    project.setTreeFocus(true);
+    EXPECT_EQ(frame.state(ID_EDIT_UNDO), false);
+    EXPECT_EQ(frame.state(ID_FILE_PRINT), std::nullopt); // no caret: Print keeps its state
+    click("FIX");
+    project.addNewMessage();
+    EXPECT_EQ(frame.state(ID_EDIT_UNDO), true);
+    project.setTreeFocus(false);
+    EXPECT_EQ(frame.state(ID_EDIT_UNDO), false); // the editor's history is empty
+    EXPECT_EQ(frame.state(ID_FILE_PRINT), false);
+    editor.historyEmpty = false;
+    project.setTreeFocus(false);
+    EXPECT_EQ(frame.state(ID_EDIT_UNDO), true);
+    project.setTreeFocus(true);
+    EXPECT_EQ(frame.state(ID_FILE_PRINT), true);
+}
