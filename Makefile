@@ -34,6 +34,7 @@ test: deps $(TEST_DIR)/CMakeCache.txt
 bench: deps $(RELEASE_DIR)/CMakeCache.txt
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	$(RELEASE_DIR)/bin/bench_load
+	$(RELEASE_DIR)/bin/bench_image
 
 clean:
 	rm -rf build

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -184,4 +185,48 @@ TEST(Rvfutil, CheckAndPrintAProject)
     EXPECT_TRUE(run.err.startsWith("message: Can't find data file " + dir.filePath("demo.rdf").toLocal8Bit() +
                                    ".\n Attach new file?\nrvfutil: "))
         << run.err.toStdString();
+}
+
+TEST(Rvfutil, BuildAndInspectAnImage)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
+        ASSERT_TRUE(QFile::copy(demo(name), dir.filePath(name)));
+    CliRun run = rvfutil({"build", dir.filePath("demo.prj")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, dir.filePath("demo.img").toLocal8Bit() + "\n");
+    EXPECT_TRUE(QFile::exists(dir.filePath("demo.cmp")));
+
+    run = rvfutil({"inspect", dir.filePath("demo.img"), "--extract", dir.filePath("out")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject result = json(run);
+    const QJsonArray messages = result["messages"].toArray();
+    ASSERT_EQ(messages.size(), 13);
+    EXPECT_EQ(messages[0].toObject()["sentenceHead"].toString(), "$FIX,");
+    EXPECT_EQ(messages[0].toObject()["parameters"].toArray()[1].toObject()["identifier"].toString(), "LAT");
+    EXPECT_EQ(result["packHeader"].toObject()["messageFileSize"].toInt(), QFileInfo(demo("demo.mdf")).size());
+    for (const char *name : {"demo.mdf", "demo.rdf", "demo.kel"})
+        EXPECT_EQ(test::readBytes(dir.filePath(QString("out/") + name).toStdString()),
+                  test::readBytes(demo(name).toStdString()))
+            << name;
+
+    // A damaged image is an error, not a crash.
+    QFile image(dir.filePath("demo.img"));
+    ASSERT_TRUE(image.open(QIODevice::ReadWrite));
+    image.resize(image.size() - 7);
+    image.close();
+    run = rvfutil({"inspect", dir.filePath("demo.img")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith("rvfutil: '" + dir.filePath("demo.img").toLocal8Bit() + "' is not a valid image: "))
+        << run.err.toStdString();
+
+    // A parameter without data: no image, exit status 1.
+    QFile mdf(dir.filePath("demo.mdf"));
+    ASSERT_TRUE(mdf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mdf.write("Command:\r\nABC\r\nSetting parameters:\r\nNOPE\r\n");
+    mdf.close();
+    QFile::remove(dir.filePath("demo.img"));
+    run = rvfutil({"build", dir.filePath("demo.prj")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("demo.img")));
 }

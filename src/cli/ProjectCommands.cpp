@@ -6,6 +6,8 @@
 #include "Project.h"
 #include "Unattended.h"
 
+#include <functional>
+
 namespace rvf::cli {
 namespace {
 
@@ -33,6 +35,20 @@ struct OpenedProject {
         return project.allParametersLinked() ? ExitOk : ExitCheckFailed;
     }
 };
+
+} // namespace
+
+int openProjectFor(const QString &path, const std::function<int(Project &, UnattendedPrompter &, WarningLog &)> &work)
+{
+    OpenedProject opened(path);
+    if (!opened.opened) {
+        writeErr(warningLines(opened.log));
+        return ExitBadInput;
+    }
+    return work(opened.project, opened.prompter, opened.log);
+}
+
+namespace {
 
 const std::vector<std::pair<QString, QString>> kProjectArgument = {
     {QStringLiteral("PROJECT"), QStringLiteral("The project file (.prj).")}};

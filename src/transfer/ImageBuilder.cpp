@@ -1,0 +1,308 @@
+#include "ImageBuilder.h"
+
+#include "BlockReader.h"
+#include "MessageWriter.h"
+#include "PathRules.h"
+#include "Project.h"
+#include "Prompter.h"
+#include "TypeTables.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <charconv>
+
+namespace rvf {
+
+namespace {
+
+std::string_view shortTitleOf(std::string_view title)
+{
+    const std::size_t comma = title.rfind(',');
+    return comma == std::string_view::npos ? title : title.substr(comma + 1);
+}
+
+// The multiplier as "%lf" writes it in the C locale.
+std::string fixedSix(double value)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+ImageParameter describeParameter(const MessageDef &message, int index, std::uint32_t &pendingRepeat)
+{
+    const MessageItem &item = message.item(index);
+    const DataField *field = item.dataField;
+    ImageParameter p;
+    p.identifier = field ? field->identifier : item.name;
+    const std::uint32_t fieldType = field ? field->type : 0;
+
+    std::int64_t conversion = item.conversion;
+    if (conversion == -1)
+        conversion = message.has(MessageFlags::Binary) ? defaultBinaryConversion(fieldType) : fieldType;
+    std::uint32_t width = item.digitsBefore == -1 ? 0 : static_cast<std::uint32_t>(item.digitsBefore);
+    std::uint32_t radix = 0;
+    switch (conversion) {
+    case 0: case 1: case 2: {
+        static constexpr std::uint32_t radixes[] = {10, 16, 2, 8};
+        if (item.formatIndex >= 0 && item.formatIndex <= 3)
+            radix = radixes[item.formatIndex];
+        break;
+    }
+    case 9: case 10: case 11:
+        if (item.digitsAfter != -1) {
+            radix = static_cast<std::uint32_t>(item.digitsAfter);
+            if (width != 0)
+                width = static_cast<std::uint32_t>(item.digitsBefore + item.digitsAfter + 1);
+        }
+        break;
+    case 26: case 27: case 28: case 29:
+        if (item.formatIndex >= 0 && item.formatIndex <= 3)
+            conversion = 26 + item.formatIndex;
+        break;
+    default:
+        break;
+    }
+    p.hasDigitsBefore = item.digitsBefore > 0 ? 1 : 0;
+    p.mandatorySign = item.mandatorySign ? 1 : 0;
+    p.width = width;
+    p.radixOrDecimals = radix;
+    if (item.has(ItemFlags::GroupStart)) {
+        std::uint32_t open = 0;
+        for (int j = index; j < message.itemCount() && !message.item(j).has(ItemFlags::GroupEnd); ++j)
+            ++open;
+        p.groupLength = 1 + open;
+        p.groupRepeat = (field && field->maxIndex != 0) ? static_cast<std::uint32_t>(field->maxIndex) : pendingRepeat;
+        pendingRepeat = 0;
+        p.groupReference = static_cast<std::uint32_t>(index - 1); // 0xFFFFFFFF for the first item
+    }
+    p.conversion = static_cast<std::uint32_t>(conversion);
+    p.optional = item.has(ItemFlags::Optional) ? 1 : 0;
+    p.reservedFlag = (item.itemFlags & 0x20) ? 1 : 0;
+    p.multiplier = item.multiplier;
+    return p;
+}
+
+// Appends the big-endian fields to a buffer of fixed capacity; once a field
+// does not fit, nothing more is written and `overflow` stays set.
+class DescriptorBuffer {
+public:
+    explicit DescriptorBuffer(std::size_t capacity) : buffer_(capacity) {}
+    template <class T>
+    void put(T value)
+    {
+        append(putBigEndian(buffer_.data(), used_, buffer_.size(), &value, sizeof(T), 1));
+    }
+    void put(std::string_view text) { append(putString(text, buffer_.data(), used_, buffer_.size())); }
+    bool overflow() const { return overflow_; }
+    std::string bytes() const { return std::string(reinterpret_cast<const char *>(buffer_.data()), used_); }
+
+private:
+    void append(int written)
+    {
+        if (written < 0 || overflow_)
+            overflow_ = true;
+        else
+            used_ += static_cast<std::size_t>(written);
+    }
+    std::vector<std::uint8_t> buffer_;
+    std::size_t used_ = 0;
+    bool overflow_ = false;
+};
+
+} // namespace
+
+std::vector<ImageMessage> describeMessages(const std::vector<const MessageDef *> &messages)
+{
+    std::vector<ImageMessage> described;
+    for (const MessageDef *message : messages) {
+        if (!message)
+            continue;
+        ImageMessage m;
+        m.kind = message->has(MessageFlags::Binary) ? kBinaryMessageKind : 0;
+        m.sentenceHead = "$" + message->title() + ",";
+        m.shortTitle = shortTitleOf(message->title());
+        std::uint32_t pendingRepeat = 0;
+        for (int i = 0; i < message->itemCount(); ++i) {
+            const MessageItem &item = message->item(i);
+            if (item.has(ItemFlags::Counter)) {
+                pendingRepeat = item.dataField ? static_cast<std::uint32_t>(item.dataField->maxIndex) : 0;
+                continue;
+            }
+            m.parameters.push_back(describeParameter(*message, i, pendingRepeat));
+        }
+        described.push_back(std::move(m));
+    }
+    return described;
+}
+
+Descriptor writeImageDescriptor(const std::vector<const MessageDef *> &messages, std::size_t capacity)
+{
+    DescriptorBuffer buffer(capacity);
+    std::string listing;
+    auto line = [&listing](std::string_view text) { listing.append(text).append("\r\n"); };
+    auto number = [](std::uint64_t value) { return std::to_string(value); };
+
+    std::vector<const MessageDef *> present;
+    for (const MessageDef *message : messages)
+        if (message)
+            present.push_back(message);
+    buffer.put(static_cast<std::uint32_t>(present.size()));
+    line(number(present.size()));
+
+    const std::vector<ImageMessage> described = describeMessages(present);
+    for (std::size_t m = 0; m < present.size(); ++m) {
+        const MessageDef &message = *present[m];
+        const ImageMessage &record = described[m];
+        buffer.put(record.kind);
+        for (int i = 0; i < 4; ++i)
+            buffer.put(std::uint16_t{0});
+        buffer.put(std::uint32_t{0});
+        buffer.put(std::uint8_t{0});
+        buffer.put(std::uint32_t{0});
+        buffer.put(std::string_view(record.sentenceHead));
+        buffer.put(std::string_view(record.shortTitle));
+        buffer.put(static_cast<std::uint32_t>(record.parameters.size()));
+        line(std::string(34, '-'));
+        line(number(record.kind));
+        line("0 0 0 0");
+        line("0 0 0");
+        line(record.sentenceHead);
+        line(record.shortTitle);
+        line(number(record.parameters.size()));
+
+        std::size_t next = 0;
+        for (int i = 0; i < message.itemCount(); ++i) {
+            const MessageItem &item = message.item(i);
+            if (item.has(ItemFlags::Counter))
+                continue;
+            const ImageParameter &p = record.parameters[next++];
+            buffer.put(std::string_view(p.identifier));
+            for (std::uint32_t value : {p.hasDigitsBefore, p.mandatorySign, p.width, p.radixOrDecimals,
+                                        p.groupReference, p.groupLength, p.groupRepeat, p.conversion})
+                buffer.put(value);
+            buffer.put(p.optional);
+            buffer.put(p.reservedFlag);
+            buffer.put(p.multiplier);
+            buffer.put(std::uint32_t{0});
+
+            line(p.identifier);
+            line(number(p.hasDigitsBefore) + ' ' + number(p.mandatorySign) + ' ' + number(p.width) + ' ' +
+                 number(p.radixOrDecimals) + ' ' + number(p.groupReference) + ' ' + number(p.groupLength) + ' ' +
+                 number(p.groupRepeat));
+            line(number(p.conversion));
+            line(number(p.optional));
+            line(number(p.reservedFlag));
+            line("0");
+            line(fixedSix(p.multiplier));
+            if (item.conversion != -1) {
+                MessageItem copy = item;
+                composeConversionText(copy, message.isAscii());
+                line(copy.conversionText);
+            }
+        }
+    }
+    return {buffer.bytes(), std::move(listing), buffer.overflow()};
+}
+
+ImagePaths imagePathsFor(const QString &projectPath)
+{
+    const qsizetype dot = projectPath.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? projectPath : projectPath.left(dot);
+    return {base + QLatin1String(".img"), base + QLatin1String(".cmp")};
+}
+
+namespace {
+
+bool writeAtomically(const QString &path, const std::string &bytes, QString &error)
+{
+    // Unbuffered: a buffered QSaveFile can take a short write for success.
+    QSaveFile file(resolvePath(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> readWhole(const QString &path, Prompter &prompter)
+{
+    QFile file(resolvePath(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompter.notify(QStringLiteral("Unable to read file %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        prompter.notify(QStringLiteral("Unable to read file %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return bytes.toStdString();
+}
+
+} // namespace
+
+std::optional<QString> buildImage(const Project &project, Prompter &prompter)
+{
+    std::vector<const MessageDef *> messages;
+    for (const auto &entry : project.messages())
+        messages.push_back(&entry->def);
+    const ImagePaths paths = imagePathsFor(project.projectPath());
+
+    const Descriptor descriptor = writeImageDescriptor(messages);
+    if (descriptor.overflow) {
+        prompter.notify(QStringLiteral("The messages do not fit into the receiver: their description needs more "
+                                       "than %1 bytes. Remove some messages or parameters and upload again.")
+                            .arg(kDescriptorCapacity));
+        return std::nullopt;
+    }
+
+    PackedFiles files;
+    const QString dataPath = project.dataFilePath();
+    for (auto [path, target] : {std::pair{project.messageFilePath(), &files.messageFile},
+                                std::pair{dataPath, &files.dataFile},
+                                std::pair{titlesFilePath(dataPath), &files.titlesFile}}) {
+        auto bytes = readWhole(path, prompter);
+        if (!bytes)
+            return std::nullopt;
+        *target = std::move(*bytes);
+    }
+    std::string error;
+    const auto packed = packFiles(files, descriptor.bytes.size(), error);
+    if (!packed) {
+        prompter.notify(QStringLiteral("The image was not built: %1.").arg(QString::fromStdString(error)));
+        return std::nullopt;
+    }
+
+    // The listing is for people; the image must not suffer when it cannot be
+    // written, so that failure is only reported.
+    QString fileError;
+    if (!writeAtomically(paths.listing, descriptor.listing, fileError))
+        reportError(project.reportContext(), ErrorCode::FileWriting, FileKind::General,
+                    QFile::encodeName(paths.listing).toStdString());
+    if (!writeAtomically(paths.image, descriptor.bytes + packed->header.encode() + packed->bytes, fileError)) {
+        prompter.notify(QStringLiteral("Unable to write file %1: %2").arg(paths.image, fileError));
+        return std::nullopt;
+    }
+    return paths.image;
+}
+
+std::optional<QString> prepareUpload(Project &project, Prompter &prompter)
+{
+    if (!project.showSelectedInEditor())
+        return std::nullopt;
+    if (!project.checkParameters())
+        return std::nullopt;
+    return buildImage(project, prompter);
+}
+
+} // namespace rvf

@@ -1,0 +1,308 @@
+// The receiver image: descriptor bytes, pack header, compression, listing,
+// and reading images back.
+
+#include "ImageBuilder.h"
+#include "ImageInspector.h"
+#include "Project.h"
+#include "TestSupport.h"
+#include "TypeTables.h"
+#include "support/ScriptedLinks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace rvf;
+
+namespace {
+
+std::string hex(std::string_view bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty())
+            out += ' ';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+MessageItem item(const DataField &field, std::uint32_t flags = 0)
+{
+    MessageItem i;
+    i.name = field.identifier;
+    i.dataField = &field;
+    i.itemFlags = flags;
+    return i;
+}
+
+DataField field(const char *id, std::uint32_t type, std::int32_t maxIndex = 0)
+{
+    DataField f(id);
+    f.type = type;
+    f.maxIndex = maxIndex;
+    return f;
+}
+
+} // namespace
+
+TEST(ImageFormat, BigEndianFieldsAndTheMultiplier)
+{
+    std::uint8_t buffer[16] = {};
+    const double one = 1.0;
+    EXPECT_EQ(putBigEndian(buffer, 0, sizeof buffer, &one, 8, 1), 8);
+    EXPECT_EQ(hex({reinterpret_cast<char *>(buffer), 8}), "00 00 00 00 3F F0 00 00");
+    const std::uint16_t pair[2] = {0x1234, 0xABCD};
+    EXPECT_EQ(putBigEndian(buffer, 8, sizeof buffer, pair, 2, 2), 4);
+    const std::uint32_t word = 0x01020304;
+    EXPECT_EQ(putBigEndian(buffer, 12, sizeof buffer, &word, 4, 1), 4);
+    EXPECT_EQ(hex({reinterpret_cast<char *>(buffer) + 8, 8}), "12 34 AB CD 01 02 03 04");
+    // One byte too many: nothing is written.
+    EXPECT_EQ(putBigEndian(buffer, 13, sizeof buffer, &word, 4, 1), -1);
+    EXPECT_EQ(buffer[13], 0x02);
+    EXPECT_EQ(putString("AB", buffer, 13, sizeof buffer), 3);
+    EXPECT_EQ(putString("ABC", buffer, 13, sizeof buffer), -1);
+
+    const ImagePackHeader header{0x01020304, 5, 6, 7, 8};
+    EXPECT_EQ(hex(header.encode()), "04 03 02 01 05 00 00 00 06 00 00 00 07 00 00 00 08 00 00 00");
+    EXPECT_EQ(ImagePackHeader::decode(header.encode()), header);
+}
+
+TEST(ImageDescriptor, EmptyProject)
+{
+    const Descriptor d = writeImageDescriptor({});
+    EXPECT_EQ(hex(d.bytes), "00 00 00 00");
+    EXPECT_EQ(d.listing, "0\r\n");
+}
+
+TEST(ImageDescriptor, ExactBytesOfOneMessage)
+{
+    const DataField alt = field("ALT", T_REAL);
+    MessageDef m;
+    m.setTitle("XX,ABC");
+    MessageItem a = item(alt, ItemFlags::Optional | ItemFlags::GroupStart | ItemFlags::GroupEnd);
+    a.conversion = AC_REAL;
+    a.digitsBefore = 3;
+    a.digitsAfter = 2;
+    a.mandatorySign = 1;
+    a.multiplier = 0.5;
+    m.addItem(a);
+    const Descriptor d = writeImageDescriptor({&m});
+    EXPECT_EQ(hex(d.bytes), "00 00 00 01 "                         // one message
+                            "00 00 00 00 00 00 00 00 00 00 00 00 " // ASCII kind, four reserved u16
+                            "00 00 00 00 00 00 00 00 00 "          // reserved u32, u8, u32
+                            "24 58 58 2C 41 42 43 2C 00 "          // $XX,ABC,
+                            "41 42 43 00 "                         // ABC
+                            "00 00 00 01 "                         // one parameter
+                            "41 4C 54 00 "                         // ALT
+                            "00 00 00 01 00 00 00 01 00 00 00 06 00 00 00 02 " // digits, sign, width 6, 2 decimals
+                            "FF FF FF FF 00 00 00 01 00 00 00 00 "             // group at the first item
+                            "00 00 00 0A 01 00 "                               // AC_REAL, optional, reserved
+                            "00 00 00 00 3F E0 00 00 00 00 00 00");            // 0.5, reserved
+    EXPECT_EQ(d.listing, "1\r\n----------------------------------\r\n0\r\n0 0 0 0\r\n0 0 0\r\n$XX,ABC,\r\nABC\r\n1\r\n"
+                         "ALT\r\n1 1 6 2 4294967295 1 0\r\n10\r\n1\r\n0\r\n0\r\n0.500000\r\nAC_REAL\r\n");
+}
+
+TEST(ImageDescriptor, DerivedValues)
+{
+    const DataField azimuth = field("AZ", T_AZIMUTH), real = field("R", T_REAL), time = field("T", T_TIME1),
+                    number = field("N", T_NAT), counter = field("CNT", T_NAT, 12), member = field("SV", T_NAT),
+                    indexed = field("IX", T_NAT, 4);
+    struct Case {
+        const char *what;
+        bool binary;
+        MessageItem item;
+        std::uint32_t conversion, width, radix;
+    };
+    auto with = [](MessageItem i, auto change) {
+        change(i);
+        return i;
+    };
+    const std::vector<Case> cases = {
+        {"azimuth without conversion, ASCII: the type id", false, item(azimuth), 25, 0, 0},
+        {"azimuth without conversion, binary: the default", true, item(azimuth), BC_INT32, 0, 0},
+        {"real 3.2", false, with(item(real), [](MessageItem &i) { i.conversion = AC_REAL; i.digitsBefore = 3; i.digitsAfter = 2; }), 10, 6, 2},
+        {"real .2", false, with(item(real), [](MessageItem &i) { i.conversion = AC_REAL; i.digitsAfter = 2; }), 10, 0, 2},
+        {"time format 2", false, with(item(time), [](MessageItem &i) { i.conversion = AC_TIME; i.formatIndex = 2; }), 28, 0, 0},
+        {"time format 7", false, with(item(time), [](MessageItem &i) { i.conversion = AC_TIME; i.formatIndex = 7; }), 26, 0, 0},
+        {"integer in hex", false, with(item(number), [](MessageItem &i) { i.conversion = AC_SINT; i.formatIndex = 1; i.digitsBefore = 4; }), 1, 4, 16},
+        {"integer in octal, binary", true, with(item(number), [](MessageItem &i) { i.conversion = BC_INT32; i.formatIndex = 3; }), 2, 0, 8},
+    };
+    for (const Case &c : cases) {
+        MessageDef m;
+        m.setTitle("GGA");
+        if (c.binary)
+            m.typeFlags = MessageFlags::Output | MessageFlags::Binary | MessageFlags::KelvornHeader;
+        m.addItem(c.item);
+        const auto described = describeMessages({&m});
+        ASSERT_EQ(described.size(), 1u);
+        const ImageParameter &p = described[0].parameters.at(0);
+        EXPECT_EQ(p.conversion, c.conversion) << c.what;
+        EXPECT_EQ(p.width, c.width) << c.what;
+        EXPECT_EQ(p.radixOrDecimals, c.radix) << c.what;
+        const Descriptor d = writeImageDescriptor({&m});
+        const bool listsWord = d.listing.find("\r\nAC_") != std::string::npos || d.listing.find("\r\nBC_") != std::string::npos;
+        EXPECT_EQ(listsWord, c.item.conversion != -1) << c.what;
+        EXPECT_EQ(described[0].kind, c.binary ? 0x400u : 0u);
+        EXPECT_EQ(described[0].sentenceHead, "$GGA,");
+        EXPECT_EQ(described[0].shortTitle, "GGA");
+    }
+
+    // A counter hands its repeat to the next group start only; its own
+    // maxIndex wins over the counter's when it has one.
+    MessageDef groups;
+    groups.setTitle("GRP");
+    groups.addItem(item(counter, ItemFlags::Counter));
+    groups.addItem(item(member, ItemFlags::GroupStart));
+    groups.addItem(item(member));
+    groups.addItem(item(member, ItemFlags::GroupEnd));
+    groups.addItem(item(member, ItemFlags::GroupStart | ItemFlags::GroupEnd));
+    groups.addItem(item(counter, ItemFlags::Counter));
+    groups.addItem(item(indexed, ItemFlags::GroupStart | ItemFlags::GroupEnd));
+    const auto described = describeMessages({&groups});
+    const auto &p = described[0].parameters;
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_EQ(std::tuple(p[0].groupReference, p[0].groupLength, p[0].groupRepeat), std::tuple(0u, 3u, 12u));
+    EXPECT_EQ(std::tuple(p[1].groupReference, p[1].groupLength, p[1].groupRepeat), std::tuple(0u, 0u, 0u));
+    EXPECT_EQ(std::tuple(p[3].groupReference, p[3].groupLength, p[3].groupRepeat), std::tuple(3u, 1u, 0u));
+    EXPECT_EQ(std::tuple(p[4].groupReference, p[4].groupLength, p[4].groupRepeat), std::tuple(5u, 1u, 4u));
+}
+
+namespace {
+
+class ImageTest : public ::testing::Test {
+protected:
+    void TearDown() override { prompter.expectDone(); }
+
+    QString openDemo()
+    {
+        const QString target = dir.filePath("proj");
+        QDir().mkpath(target);
+        for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
+            EXPECT_TRUE(QFile::copy(QString::fromStdString(test::examplePath(std::string("demo/") + name)),
+                                    target + "/" + name));
+        EXPECT_EQ(project.openProject(target + "/demo.prj"), OpenResult::Opened);
+        return target;
+    }
+
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompter;
+    test::ScriptedEditor editor;
+    test::MemoryClipboard clipboard;
+    test::CommandRecorder frame;
+    WarningLog log;
+    Project project{prompter, editor, clipboard, frame, log};
+};
+
+} // namespace
+
+TEST_F(ImageTest, DemoImageCarriesTheThreeFiles)
+{
+    const QString target = openDemo();
+    const auto image = prepareUpload(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(*image, target + "/demo.img");
+    const std::string bytes = test::readBytes(image->toStdString());
+    EXPECT_EQ(bytes.size() % 4, 0u);
+
+    std::string error;
+    const auto inspected = inspectImage(bytes, error);
+    ASSERT_TRUE(inspected.has_value()) << error;
+    EXPECT_EQ(inspected->files.messageFile, test::readBytes(test::examplePath("demo/demo.mdf")));
+    EXPECT_EQ(inspected->files.dataFile, test::readBytes(test::examplePath("demo/demo.rdf")));
+    EXPECT_EQ(inspected->files.titlesFile, test::readBytes(test::examplePath("demo/demo.kel")));
+    std::vector<const MessageDef *> messages;
+    for (const auto &entry : project.messages())
+        messages.push_back(&entry->def);
+    EXPECT_EQ(inspected->messages, describeMessages(messages));
+    const Descriptor descriptor = writeImageDescriptor(messages);
+    EXPECT_EQ(bytes.substr(0, descriptor.bytes.size()), descriptor.bytes);
+    EXPECT_EQ(test::readBytes((target + "/demo.cmp").toStdString()), descriptor.listing);
+}
+
+TEST_F(ImageTest, DamagedImagesAreRefused)
+{
+    openDemo();
+    const auto path = buildImage(project, prompter);
+    ASSERT_TRUE(path.has_value());
+    const std::string good = test::readBytes(path->toStdString());
+    std::string error;
+    ASSERT_TRUE(inspectImage(good, error).has_value());
+
+    // Cut anywhere: refused, never read past the end.
+    for (std::size_t length = 0; length < good.size(); length += (length < 64 ? 1 : 97))
+        EXPECT_FALSE(inspectImage(std::string_view(good).substr(0, length), error).has_value()) << length;
+
+    // A changed byte in the packed data, the header or the descriptor.
+    std::string damaged = good;
+    damaged[damaged.size() - 40] ^= 0x55;
+    EXPECT_FALSE(inspectImage(damaged, error).has_value());
+
+    std::vector<const MessageDef *> messages;
+    for (const auto &entry : project.messages())
+        messages.push_back(&entry->def);
+    const std::size_t headerAt = writeImageDescriptor(messages).bytes.size();
+    for (std::size_t field = 0; field < 5; ++field) {
+        damaged = good;
+        damaged[headerAt + 4 * field] ^= 0x01;
+        EXPECT_FALSE(inspectImage(damaged, error).has_value()) << "pack header field " << field << ": " << error;
+    }
+    damaged = good;
+    damaged[0] = '\x7F'; // a message count far beyond the image
+    EXPECT_FALSE(inspectImage(damaged, error).has_value());
+    EXPECT_EQ(error, "the descriptor names more messages than the image can hold");
+    damaged = good;
+    damaged[3] = static_cast<char>(damaged[3] + 1); // one message more than there is
+    EXPECT_FALSE(inspectImage(damaged, error).has_value());
+}
+
+TEST_F(ImageTest, FailuresLeaveNoImage)
+{
+    const QString target = openDemo();
+
+    // The titles file cannot be read: the user is told which file.
+    QFile::rename(target + "/demo.kel", target + "/gone.kel");
+    prompter.answer("Unable to read file " + target + "/demo.kel: No such file or directory");
+    EXPECT_FALSE(buildImage(project, prompter).has_value());
+    EXPECT_FALSE(QFile::exists(target + "/demo.img"));
+    EXPECT_FALSE(QFile::exists(target + "/demo.cmp"));
+    QFile::rename(target + "/gone.kel", target + "/demo.kel");
+
+    // The listing cannot be written: reported, the image is built all the same.
+    QDir().mkpath(target + "/demo.cmp/blocker");
+    EXPECT_TRUE(buildImage(project, prompter).has_value());
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"File writing error : " + (target + "/demo.cmp").toStdString()});
+
+    // More than the receiver can take: refused with the limit, no image.
+    QFile::remove(target + "/demo.img");
+    MessageEntry &first = *project.messages().front();
+    while (writeImageDescriptor({&first.def}).bytes.size() < 70000 && first.def.itemCount() < 100)
+        first.def.addItem(first.def.item(1));
+    for (int copy = 0; copy < 20; ++copy)
+        project.addNewMessage();
+    for (const auto &entry : project.messages())
+        if (entry->def.title() == "NEW")
+            entry->def = first.def;
+    prompter.answer("The messages do not fit into the receiver: their description needs more than 65536 bytes. "
+                    "Remove some messages or parameters and upload again.");
+    EXPECT_FALSE(buildImage(project, prompter).has_value());
+    EXPECT_FALSE(QFile::exists(target + "/demo.img"));
+}
+
+TEST_F(ImageTest, UploadStopsWhenParametersLackData)
+{
+    openDemo();
+    project.addNewMessage();
+    MessageItem unknown;
+    unknown.name = "NOPE";
+    const_cast<MessageDef &>(project.messages().back()->def).addItem(unknown);
+    prompter.answer("Some parameters have no data ID, see \"Warning window\" for detatils.");
+    EXPECT_FALSE(prepareUpload(project, prompter).has_value());
+    EXPECT_FALSE(QFile::exists(dir.filePath("proj/demo.img")));
+
+    editor.saveAnswer = false; // the editor keeps its edits: nothing happens at all
+    EXPECT_FALSE(prepareUpload(project, prompter).has_value());
+}
