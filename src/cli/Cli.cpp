@@ -15,6 +15,9 @@ int check(const QStringList &arguments);
 int print(const QStringList &arguments);
 int build(const QStringList &arguments);
 int inspect(const QStringList &arguments);
+int ports(const QStringList &arguments);
+int upload(const QStringList &arguments);
+int download(const QStringList &arguments);
 
 namespace {
 
@@ -33,6 +36,9 @@ const Command commands[] = {
     {"print", "Print what printing all messages of a project puts on paper", print},
     {"build", "Check a project and build its receiver image and listing", build},
     {"inspect", "Decode a receiver image; optionally extract its packed files", inspect},
+    {"ports", "List the serial ports a transfer may use", ports},
+    {"upload", "Check, build and upload a project to the receiver", upload},
+    {"download", "Read the receiver's stored image back into a new project", download},
 };
 
 QString usage()

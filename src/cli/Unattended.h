@@ -12,8 +12,18 @@ namespace rvf::cli {
 class UnattendedPrompter : public Prompter {
 public:
     Button ask(const QString &text, ButtonSet buttons) override;
-    std::optional<QString> chooseFile(const FileChooser &) override { return std::nullopt; }
+    // A save chooser titled `saveTitle` gets `savePath`; every other chooser is cancelled.
+    std::optional<QString> chooseFile(const FileChooser &chooser) override;
     std::optional<QString> askNewTitle(const QString &prompt, const QString &, const TitleValidator &) override;
+    // The port settings dialog takes the port and rate given on the command
+    // line (when the port is available), else it is cancelled.
+    std::optional<PortChoice> choosePort(const QStringList &ports, const QString &, const QStringList &rates,
+                                         const QString &) override;
+    void openLoadingNotice(const QString &text) override;
+
+    std::optional<PortChoice> portChoice;
+    QString saveTitle;
+    QString savePath;
 };
 
 class NoEditor : public EditorLink {
@@ -41,6 +51,18 @@ class NoFrame : public MainFrameLink {
 public:
     void enableCommand(int, bool) override {}
     void setWindowTitle(const QString &) override {}
+};
+
+// Shows the transfer status on standard error: one line per change, or a
+// line rewritten in place on a terminal.
+class StatusLine : public NoFrame {
+public:
+    void setStatusText(const QString &text) override;
+    void finish();
+
+private:
+    QString last_;
+    bool open_ = false;
 };
 
 } // namespace rvf::cli

@@ -65,6 +65,12 @@ public:
     virtual ~MainFrameLink() = default;
     virtual void enableCommand(int command, bool on) = 0;
     virtual void setWindowTitle(const QString &title) = 0;
+    // The transfer status in the status bar.
+    virtual void setStatusText(const QString &text) { (void)text; }
+    // The logo animation that runs while a transfer is active.
+    virtual void startAnimation() {}
+    virtual void stopAnimation() {}
+    virtual void setWaitCursor(bool on) { (void)on; }
 };
 
 } // namespace rvf

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -49,6 +50,24 @@ public:
     // in capitals, or nullopt on Cancel.
     virtual std::optional<QString> askNewTitle(const QString &prompt, const QString &title,
                                                const TitleValidator &validate) = 0;
+
+    // The port settings dialog: the available ports and rates with the
+    // preselected entries; returns the chosen port and rate texts, or nullopt
+    // on Cancel.
+    struct PortChoice {
+        QString port;
+        QString baudRate;
+    };
+    virtual std::optional<PortChoice> choosePort(const QStringList &ports, const QString &port,
+                                                 const QStringList &baudRates, const QString &baudRate)
+    {
+        (void)ports, (void)port, (void)baudRates, (void)baudRate;
+        return std::nullopt;
+    }
+
+    // The notice shown while an upload runs; the end of the upload closes it.
+    virtual void openLoadingNotice(const QString &text) { (void)text; }
+    virtual void closeLoadingNotice() {}
 };
 
 } // namespace rvf

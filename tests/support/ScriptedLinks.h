@@ -44,6 +44,18 @@ public:
     const QStringList &shown() const { return shown_; }
     QStringList presetTitles;
 
+    // The port settings dialog answers with this (nullopt: Cancel).
+    std::optional<PortChoice> port;
+    std::optional<PortChoice> choosePort(const QStringList &ports, const QString &, const QStringList &,
+                                         const QString &) override
+    {
+        offeredPorts = ports;
+        return port;
+    }
+    QStringList offeredPorts;
+
+    void openLoadingNotice(const QString &text) override { shown_.append(text); }
+
     void expectDone()
     {
         for (const Step &step : script_)
@@ -149,6 +161,11 @@ class CommandRecorder : public MainFrameLink {
 public:
     void enableCommand(int command, bool on) override { states[command] = on; }
     void setWindowTitle(const QString &title) override { windowTitle = title; }
+    void setStatusText(const QString &text) override { statusTexts.append(text); }
+    void startAnimation() override { animating = true; }
+    void stopAnimation() override { animating = false; }
+    QStringList statusTexts;
+    bool animating = false;
     // nullopt when the command was never switched.
     std::optional<bool> state(int command) const
     {

@@ -1,0 +1,103 @@
+#pragma once
+// The receiver-link library: sentences to and from the receiver over an
+// ILink. A client class derives from CReceiverClient and overrides the
+// messenger's operations for its own sentences, falling back to these for
+// the library's (ping, identification, rate change).
+
+#include "Link.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <string>
+
+namespace rvf {
+
+// Where the library reports its automatic rate search: each attempt with the
+// port and the rate tried; port and rate empty / 0 clear the notice. Emitted
+// on the thread that runs the search; connect with a queued connection.
+class LinkNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void connectAttempt(const QString &port, int baud);
+};
+
+// The library's own message numbers.
+enum LinkMessage : int {
+    LinkUnknown = -1,
+    LinkPing = 100,
+    LinkPong = 101,
+    LinkIdQuery = 102,
+    LinkIdReply = 103,
+    LinkBaudChange = 104,
+    LinkBaudAck = 105,
+};
+
+class CReceiverMessenger {
+public:
+    virtual ~CReceiverMessenger() = default;
+
+    // -2 for a text sentence with checksum, the length in bytes of a
+    // fixed-length sentence, 0 for a number the messenger does not know.
+    virtual int GetMessageDescriptor(int number);
+    // Renders the sentence of `number` into `out`; returns its length, or 0
+    // for a number it cannot render.
+    virtual int PrintMessage(int number, std::string &out, bool checksum);
+    // Recognises a complete incoming sentence; returns its number or LinkUnknown.
+    virtual int ScanMessage(const char *data, int length);
+    // For framing: the length of a fixed-length sentence that starts at
+    // `data`, 0 for a text sentence (up to its line feed), -1 when more bytes
+    // are needed to tell.
+    virtual int FixedLength(const char *data, int available);
+
+    // Status of the last scanned sentence.
+    int lastMessageNumber = LinkUnknown;
+    int lastChecksumValid = 1;
+
+protected:
+    int pendingBaudRate_ = 0; // the rate a LinkBaudChange asks for
+};
+
+class CReceiverClient : public virtual CReceiverMessenger {
+public:
+    CReceiverClient();
+    ~CReceiverClient() override;
+
+    void SetLink(ILink *link) { link_ = link; }
+    bool OpenPort(const QString &port, bool flag);
+    void ClosePort();
+    void SetNotifier(LinkNotifier *notifier) { notifier_ = notifier; }
+
+    // Finds the receiver's rate: the given one first, then the others from
+    // the fastest down. The link's currentBaudRate is the rate found.
+    bool AutoConnect(int baudRate);
+    // Switches receiver and port to `rate`; true when the receiver answers there.
+    bool ResetBaudRate(int rate, bool flag);
+    bool DetectReceiver();
+    bool WriteMessage(int number);
+    // Reads until a sentence of `number` was recognised (true), the time-out
+    // passed or Stop was called (false).
+    bool WaitResponse(int timeoutMs, int number, int, int);
+
+    // Makes a running wait return and sets the stop flag. Safe from any thread.
+    void Stop();
+    bool stopRequested() const { return stop_.load(); }
+
+    // Bytes sent and received on the line since the port was opened.
+    std::uint64_t bytesSent() const { return bytesSent_; }
+    std::uint64_t bytesReceived() const { return bytesReceived_; }
+
+private:
+    // The next complete sentence in pending_, or false.
+    bool takeSentence(std::string &sentence);
+
+    ILink *link_ = nullptr;
+    QString port_;
+    LinkNotifier *notifier_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::string pending_;
+    std::uint64_t bytesSent_ = 0;
+    std::uint64_t bytesReceived_ = 0;
+};
+
+} // namespace rvf

@@ -1,0 +1,194 @@
+// The sentences of a download, the library's checksums and the port choice,
+// without a receiver.
+
+#include "Checksum.h"
+#include "ImageClient.h"
+#include "PortSettings.h"
+#include "TransferController.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace rvf;
+
+namespace {
+
+std::string block(std::uint32_t n, const std::string &payload, bool damaged = false)
+{
+    std::string reply = "$RIVAZ,RVF,IMG,";
+    for (int shift = 24; shift >= 0; shift -= 8)
+        reply += static_cast<char>((n >> shift) & 0xFF);
+    std::string body = payload;
+    body.resize(256, '\0');
+    reply += body;
+    reply += static_cast<char>(CalcChecksum(reply.data() + 15, 260) ^ (damaged ? 1 : 0));
+    reply += "\r\n";
+    return reply;
+}
+
+std::string header(std::uint32_t packedSize)
+{
+    return ImagePackHeader{1000, packedSize, 600, 300, 100}.encode();
+}
+
+int scan(ImageClient &client, const std::string &sentence)
+{
+    return client.ScanMessage(sentence.data(), static_cast<int>(sentence.size()));
+}
+
+} // namespace
+
+TEST(Checksum, NmeaRules)
+{
+    EXPECT_EQ(CalcChecksum("PKELQ,RVF", 9), 0x2D);
+    EXPECT_EQ(sentenceWithChecksum("PKELQ,RVF"), "$PKELQ,RVF*2D\r\n");
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"$PKELQ,RVF*2D\r\n", 1}, {"$PKELQ,RVF*2d", 1}, {"$PKELQ,RVF*2E\r\n", 0},
+        {"$PKELQ,RVF", 0},        {"PKELQ,RVF*2D", 0},  {"$PKELQ,RVF*2", 0},
+    };
+    for (const auto &[sentence, valid] : cases)
+        EXPECT_EQ(Verify(sentence.data(), static_cast<int>(sentence.size())), valid) << sentence;
+}
+
+TEST(ImageClient, QueriesAndDescriptors)
+{
+    ImageClient client;
+    std::string text;
+    const int length = client.PrintMessage(ImageClient::ImageQuery, text, true);
+    EXPECT_EQ(length, static_cast<int>(text.size()));
+    EXPECT_EQ(text, sentenceWithChecksum("PKELQ,RVF,IMG"));
+    client.PrintMessage(ImageClient::ImageQuery, text, false);
+    EXPECT_EQ(text, "$PKELQ,RVF,IMG\r\n");
+    client.PrintMessage(ImageClient::ImageQuery + 5, text, true);
+    EXPECT_EQ(text, sentenceWithChecksum("PKELQ,RVF,IMG,5"));
+    client.PrintMessage(ImageClient::FeatureQuery, text, true);
+    EXPECT_EQ(text, "$PKELQ,RVF*2D\r\n");
+    EXPECT_GT(client.PrintMessage(LinkPing, text, true), 0); // the library's own
+    EXPECT_EQ(text, sentenceWithChecksum("PKELQ,PING"));
+    EXPECT_EQ(client.PrintMessage(30000, text, true), 0);
+
+    const std::vector<std::pair<int, int>> descriptors = {
+        {18000, -2}, {18001, -2}, {18002, -2}, {19001, -2}, {19002, 278}, {20001, 278}, {20002, 0}, {LinkPing, -2}};
+    for (const auto &[number, descriptor] : descriptors)
+        EXPECT_EQ(client.GetMessageDescriptor(number), descriptor) << number;
+}
+
+TEST(ImageClient, ReassemblesBlocksInOrder)
+{
+    ImageClient client;
+    // Block 0 of an image whose packed size fits in it: complete at once.
+    EXPECT_EQ(scan(client, block(0, header(200) + std::string(236, 'a'))), 19002);
+    EXPECT_TRUE(client.complete);
+    EXPECT_EQ(client.packHeader.packedSize, 200u);
+    EXPECT_EQ(client.packedData, std::string(236, 'a'));
+
+    // Three blocks; a repeated block 1 after block 2 changes nothing.
+    client.resetReassembly();
+    const std::uint32_t size = 236 + 256 + 100;
+    EXPECT_EQ(scan(client, block(0, header(size) + std::string(236, 'a'))), 19002);
+    EXPECT_EQ(scan(client, block(2, std::string(256, 'x'))), 19004); // out of order: not stored
+    EXPECT_EQ(client.expectedBlock, 1);
+    EXPECT_EQ(scan(client, block(1, std::string(256, 'b'))), 19003);
+    EXPECT_EQ(scan(client, block(1, std::string(256, 'z'))), 19003);
+    EXPECT_EQ(client.packedData.size(), 236u + 256u);
+    EXPECT_FALSE(client.complete);
+    // A damaged block is stored all the same; the worker learns of it by the flag.
+    EXPECT_EQ(scan(client, block(2, std::string(256, 'c'), true)), 19004);
+    EXPECT_EQ(client.lastChecksumValid, 0);
+    EXPECT_TRUE(client.complete);
+    EXPECT_EQ(client.packedData, std::string(236, 'a') + std::string(256, 'b') + std::string(256, 'c'));
+    // Once complete, blocks are neither checked nor stored, but recognised.
+    EXPECT_EQ(scan(client, block(3, std::string(256, 'd'))), 19005);
+    EXPECT_EQ(client.lastChecksumValid, 0);
+    EXPECT_EQ(client.packedData.size(), 748u);
+}
+
+TEST(ImageClient, OtherSentences)
+{
+    ImageClient client;
+    // Too short for a block: the library's own scanner does not know it.
+    EXPECT_EQ(scan(client, "$RIVAZ,RVF,IMG," + std::string(85, 'q')), LinkUnknown);
+    EXPECT_EQ(scan(client, sentenceWithChecksum("RIVAZ,RVF,RVF-SIM,1")), ImageClient::FeatureReply);
+    EXPECT_EQ(client.lastChecksumValid, 1);
+    EXPECT_EQ(scan(client, "$RIVAZ,RVF,RVF-SIM,1*00\r\n"), ImageClient::FeatureReply);
+    EXPECT_EQ(client.lastChecksumValid, 0);
+    EXPECT_EQ(scan(client, sentenceWithChecksum("RIVAZ,PONG")), LinkPong);
+    EXPECT_EQ(scan(client, sentenceWithChecksum("GPGGA,1")), LinkUnknown);
+
+    // A packed size no download can carry is refused, not allocated.
+    EXPECT_EQ(scan(client, block(0, header(ImageClient::kMaxPackedSize + 1))), 19002);
+    EXPECT_TRUE(client.oversized);
+    EXPECT_FALSE(client.complete);
+    EXPECT_TRUE(client.packedData.empty());
+    EXPECT_EQ(client.expectedBlock, 0);
+
+    const std::string head = "$RIVAZ,RVF,IMG,";
+    EXPECT_EQ(client.FixedLength(head.data(), 7), -1);
+    EXPECT_EQ(client.FixedLength(head.data(), 15), 278);
+    EXPECT_EQ(client.FixedLength("$RIVAZ,PONG", 11), 0);
+}
+
+TEST(PortSettings, Preselection)
+{
+    EXPECT_EQ(PortSettings::preselectedPort({"COM1", "COM2"}, "COM7"), "COM1");
+    EXPECT_EQ(PortSettings::preselectedPort({"COM1", "COM2"}, "COM2"), "COM2");
+    EXPECT_EQ(PortSettings::preselectedPort({"COM1"}, ""), "COM1");
+    EXPECT_EQ(PortSettings::preselectedBaudRate("14400"), "115200");
+    EXPECT_EQ(PortSettings::preselectedBaudRate("4800"), "4800");
+    EXPECT_EQ(PortSettings::baudRates().size(), 8);
+}
+
+TEST(PortSettings, ChooseStoresTheChoice)
+{
+    struct Answering : Prompter {
+        Button ask(const QString &text, ButtonSet) override
+        {
+            shown.append(text);
+            return Button::Ok;
+        }
+        std::optional<QString> chooseFile(const FileChooser &) override { return std::nullopt; }
+        std::optional<QString> askNewTitle(const QString &, const QString &, const TitleValidator &) override
+        {
+            return std::nullopt;
+        }
+        std::optional<PortChoice> choosePort(const QStringList &ports, const QString &port, const QStringList &,
+                                             const QString &rate) override
+        {
+            offered = ports;
+            preselected = {port, rate};
+            return answer;
+        }
+        QStringList shown, offered;
+        PortChoice preselected;
+        std::optional<PortChoice> answer;
+    } prompter;
+
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
+    settings.setValue("Port Settings/Port", "/dev/elsewhere");
+    settings.setValue("Port Settings/Baudrate", "14400");
+    qputenv("RVF_EXTRA_PORTS", "/dev/rvf-test-a,/dev/rvf-test-b");
+    prompter.answer = Prompter::PortChoice{"/dev/rvf-test-b", "4800"};
+    const auto choice = PortSettings::choose(prompter, &settings);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(prompter.offered.mid(prompter.offered.size() - 2), (QStringList{"/dev/rvf-test-a", "/dev/rvf-test-b"}));
+    EXPECT_EQ(prompter.preselected.baudRate, "115200");
+    EXPECT_EQ(settings.value("Port Settings/Port").toString(), "/dev/rvf-test-b");
+    EXPECT_EQ(settings.value("Port Settings/Baudrate").toString(), "4800");
+
+    prompter.answer.reset();
+    EXPECT_FALSE(PortSettings::choose(prompter, &settings).has_value());
+    qunsetenv("RVF_EXTRA_PORTS");
+}
+
+TEST(UploadResults, TextsOfTheCodes)
+{
+    const std::vector<std::pair<int, QString>> cases = {
+        {0, "Loading successfully complete."}, {5, "Port error. "}, {8, "Port error. "},
+        {11, "Error 'NAK' returned."},         {16, "Operation canceled by user."},
+        {750, "Receiver memory overflow."},    {17, ""},
+    };
+    for (const auto &[code, text] : cases)
+        EXPECT_EQ(TransferController::uploadResultText(code), text) << code;
+}

@@ -1,0 +1,359 @@
+// Upload and download against the simulated receiver on a pseudo-terminal,
+// each fault reached through its real cause.
+
+#include "BlockReader.h"
+#include "ImageBuilder.h"
+#include "PortSettings.h"
+#include "Project.h"
+#include "TestSupport.h"
+#include "TransferController.h"
+#include "support/ScriptedLinks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace rvf;
+
+namespace {
+
+// One simulated receiver, started for a test and ended with it.
+class Simulator {
+public:
+    explicit Simulator(QStringList options)
+    {
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(QStringLiteral(RVF_SIM_PATH), QStringList{"--pty"} + options);
+        EXPECT_TRUE(process_.waitForStarted(10000));
+        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        }
+        pty_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+        EXPECT_TRUE(pty_.startsWith("/dev/")) << pty_.toStdString() << process_.readAllStandardError().toStdString();
+        qputenv("RVF_EXTRA_PORTS", pty_.toLocal8Bit());
+    }
+    ~Simulator()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        qunsetenv("RVF_EXTRA_PORTS");
+    }
+    const QString &pty() const { return pty_; }
+
+private:
+    QProcess process_;
+    QString pty_;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QDir bin(QStringLiteral(RVF_PROGRAM_DIR));
+        programDir = dir.filePath("program");
+        QDir().mkpath(programDir);
+        for (const char *name : {"Fld_usd.bin", "tmp_image.bin"})
+            ASSERT_TRUE(QFile::copy(bin.filePath(name), programDir + "/" + name));
+        controller = std::make_unique<TransferController>(project, prompter, frame, nullptr, programDir);
+    }
+    void TearDown() override { prompter.expectDone(); }
+
+    QString openDemo()
+    {
+        const QString target = dir.filePath("proj");
+        QDir().mkpath(target);
+        for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
+            EXPECT_TRUE(QFile::copy(QString::fromStdString(test::examplePath(std::string("demo/") + name)),
+                                    target + "/" + name));
+        EXPECT_EQ(project.openProject(target + "/demo.prj"), OpenResult::Opened);
+        return target;
+    }
+
+    // Runs `start` and serves events until the signal arrives (or 60 s pass).
+    template <class Signal>
+    bool runUntil(Signal signal, const std::function<void()> &start)
+    {
+        QEventLoop loop;
+        bool arrived = false;
+        QObject::connect(controller.get(), signal, &loop, [&] {
+            arrived = true;
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        start();
+        if (!arrived)
+            loop.exec();
+        return arrived;
+    }
+
+    QTemporaryDir dir;
+    QString programDir;
+    test::ScriptedPrompter prompter;
+    test::ScriptedEditor editor;
+    test::MemoryClipboard clipboard;
+    test::CommandRecorder frame;
+    WarningLog log;
+    Project project{prompter, editor, clipboard, frame, log};
+    std::unique_ptr<TransferController> controller;
+};
+
+} // namespace
+
+TEST_F(TransferTest, RoundTripThroughTheReceiver)
+{
+    const QString target = openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    const QString stored = dir.filePath("stored.img");
+    Simulator receiver({"--store", stored});
+
+    TransferController &transfers = *controller;
+    prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+    prompter.answer("Loading successfully complete.");
+    int result = -1;
+    {
+        QEventLoop loop;
+        QObject::connect(&transfers, &TransferController::uploadFinished, &loop, [&](int code) {
+            result = code;
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        ASSERT_TRUE(transfers.startUpload(*image));
+        EXPECT_EQ(frame.state(ID_STOP_CONNECTION), true);
+        loop.exec();
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(prompter.shown().contains("Loading process started."));
+    EXPECT_EQ(frame.statusTexts.last(), "Loading successfully complete.");
+    EXPECT_TRUE(frame.statusTexts.contains("Loading: 100%"));
+    EXPECT_EQ(fileBytes(stored), fileBytes(*image));
+
+    const QString downloaded = dir.filePath("back/proj.prj");
+    QDir().mkpath(dir.filePath("back"));
+    prompter.choose("Save downloaded RVF data to Project", downloaded);
+    {
+        QEventLoop loop;
+        QObject::connect(&transfers, &TransferController::downloadFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        transfers.downloadCommand();
+        loop.exec();
+    }
+    EXPECT_TRUE(transfers.lastDownloadStored());
+    for (const char *name : {"demo.mdf", "demo.rdf", "demo.kel"}) {
+        const QString extension = QString(name).mid(4);
+        EXPECT_EQ(fileBytes(dir.filePath("back/proj" + extension)), fileBytes(target + "/" + name)) << name;
+    }
+    EXPECT_EQ(fileBytes(downloaded), "[MDF File]\r\nFilename=proj.mdf\r\n[DATA File]\r\nFilename=proj.rdf\r\n");
+    EXPECT_TRUE(frame.statusTexts.contains("Receiver is detected on " + receiver.pty() + " on 115200 baudrate."));
+    EXPECT_EQ(frame.statusTexts.last(), "RVF data successfully downloaded and stored.");
+    EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
+    EXPECT_EQ(frame.state(ID_STOP_CONNECTION), false);
+    EXPECT_FALSE(frame.animating);
+}
+
+TEST_F(TransferTest, DownloadFailures)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    struct Case {
+        QStringList options;
+        QStringList messages;
+    };
+    const std::vector<Case> cases = {
+        {{"--silent"}, {"Receiver Connection Error.", "Cannot receive RVF data."}},
+        {{"--no-detect", "--image", *image}, {"Receiver Connection Error.", "Cannot receive RVF data."}},
+        {{}, {"Cannot receive RVF data."}}, // nothing stored: block 0 never comes
+        {{"--image", *image, "--garble-block", "1"}, {"RVF data image checksum error."}},
+        {{"--image", *image, "--drop-block", "2"}, {"Cannot receive RVF data."}},
+        {{"--image", *image, "--corrupt-block", "1"}, {"RVF data image error."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        Simulator receiver(c.options);
+        for (const QString &message : c.messages)
+            prompter.answer(message);
+        prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+        ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+        prompter.expectDone();
+        EXPECT_FALSE(controller->lastDownloadStored());
+    }
+}
+
+TEST_F(TransferTest, DownloadChangesTheRateAndBack)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    struct Case {
+        QString receiverRate, chosenRate;
+        QStringList changes;
+    };
+    const std::vector<Case> cases = {
+        {"4800", "4800", {"$PKELS,BAUD,9600", "$PKELS,BAUD,4800"}},
+        {"19200", "115200", {"$PKELS,BAUD,115200", "$PKELS,BAUD,19200"}},
+    };
+    for (const Case &c : cases) {
+        const QString logPath = dir.filePath("sim-" + c.receiverRate + ".log");
+        Simulator receiver({"--image", *image, "--baud", c.receiverRate, "--log", logPath});
+        prompter.port = Prompter::PortChoice{receiver.pty(), c.chosenRate};
+        prompter.choose("Save downloaded RVF data to Project", dir.filePath("rate" + c.receiverRate + ".prj"));
+        ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+        EXPECT_TRUE(controller->lastDownloadStored()) << c.receiverRate.toStdString();
+        QStringList changes;
+        for (const QByteArray &line : fileBytes(logPath).split('\n'))
+            if (line.startsWith("< $PKELS,BAUD,"))
+                changes.append(QString::fromLatin1(line.mid(2, line.indexOf('*') - 2)));
+        EXPECT_EQ(changes, c.changes) << c.receiverRate.toStdString();
+    }
+}
+
+TEST_F(TransferTest, DownloadStoppedOrNotSaved)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    {
+        // Cancel at the save dialog: nothing written, no message.
+        Simulator receiver({"--image", *image});
+        prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+        prompter.choose("Save downloaded RVF data to Project", std::nullopt);
+        ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+        EXPECT_EQ(frame.statusTexts.last(), "");
+    }
+    {
+        // A project that cannot be written: none of its files is.
+        Simulator receiver({"--image", *image});
+        prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+        prompter.choose("Save downloaded RVF data to Project", dir.filePath("no/such/dir/p.prj"))
+            .answer("File writing error.");
+        ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+        EXPECT_FALSE(QDir(dir.filePath("no")).exists());
+    }
+    {
+        // Stopped by the user: no message, commands back.
+        Simulator receiver({"--image", *image, "--pace", "--baud", "9600"});
+        prompter.port = Prompter::PortChoice{receiver.pty(), "9600"};
+        prompter.answer("Terminate RVF data downloading process?", Button::Ok);
+        controller->downloadCommand();
+        QEventLoop loop;
+        QTimer::singleShot(2500, &loop, &QEventLoop::quit); // detected, the 1.5 s pause, the first blocks
+        loop.exec();
+        EXPECT_TRUE(controller->downloading());
+        EXPECT_TRUE(controller->stopConnection());
+        EXPECT_FALSE(controller->downloading());
+        EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
+        EXPECT_EQ(frame.state(ID_STOP_CONNECTION), false);
+    }
+    {
+        // No port chosen: nothing further.
+        prompter.port.reset();
+        ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+        EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
+    }
+}
+
+TEST_F(TransferTest, UploadResultsFromTheirCauses)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    struct Case {
+        QStringList options;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {{"--silent"}, 1},
+        {{"--no-detect"}, 2},
+        {{"--upload-damage-block", "-1"}, 10},
+        {{"--upload-drop-block", "3"}, 9},
+        {{"--upload-nak-block", "0"}, 11},
+        {{"--memory", "100"}, 750},
+        {{"--upload-result", "12"}, 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        Simulator receiver(c.options);
+        prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+        prompter.answer(TransferController::uploadResultText(c.result));
+        int result = -1;
+        QEventLoop loop;
+        auto connection = QObject::connect(controller.get(), &TransferController::uploadFinished, &loop, [&](int code) {
+            result = code;
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        ASSERT_TRUE(controller->startUpload(*image));
+        loop.exec();
+        QObject::disconnect(connection);
+        EXPECT_EQ(result, c.result);
+        prompter.expectDone();
+        EXPECT_EQ(frame.state(ID_UPLOAD), true);
+    }
+}
+
+TEST_F(TransferTest, UploadPreparationFailures)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    Simulator receiver({});
+    prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+
+    QFile::remove(programDir + "/Fld_usd.bin");
+    prompter.answer("Image file error");
+    EXPECT_FALSE(controller->startUpload(*image));
+    QFile::copy(QStringLiteral(RVF_PROGRAM_DIR) + "/Fld_usd.bin", programDir + "/Fld_usd.bin");
+
+    prompter.answer("Preparing image error");
+    EXPECT_FALSE(controller->startUpload(dir.filePath("missing.img")));
+
+    prompter.port = Prompter::PortChoice{"/dev/null-port-that-is-not", "115200"};
+    qputenv("RVF_EXTRA_PORTS", "/dev/null-port-that-is-not");
+    prompter.answer("Loading error");
+    EXPECT_FALSE(controller->startUpload(*image));
+
+    qunsetenv("RVF_EXTRA_PORTS");
+    prompter.port.reset();
+    // Only the simulator's ports are listed when it runs; without RVF_EXTRA_PORTS
+    // this machine may have no serial port at all.
+    if (PortSettings::listAvailablePorts().isEmpty()) {
+        prompter.answer("Can not find available port.");
+        EXPECT_FALSE(controller->startUpload(*image));
+    }
+}
+
+TEST_F(TransferTest, StopAnUpload)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    Simulator receiver({"--pace", "--baud", "9600"});
+    prompter.port = Prompter::PortChoice{receiver.pty(), "9600"};
+    ASSERT_TRUE(controller->startUpload(*image));
+    QEventLoop loop;
+    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+    loop.exec();
+    prompter.answer("Terminate RVF data uploading  process?", Button::Ok).answer("Operation canceled by user.");
+    EXPECT_TRUE(controller->stopConnection());
+    EXPECT_FALSE(controller->uploading());
+    EXPECT_EQ(frame.statusTexts.last(), "Operation canceled by user.");
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

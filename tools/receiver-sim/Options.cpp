@@ -1,0 +1,179 @@
+#include "Options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <limits>
+#include <map>
+
+namespace sim {
+
+namespace {
+
+std::optional<long long> toInteger(const std::string &text, long long low, long long high)
+{
+    long long value = 0;
+    const char *first = text.data();
+    const char *last = text.data() + text.size();
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (text.empty() || ec != std::errc() || end != last || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+bool isRate(long long rate)
+{
+    return std::find(kRates.begin(), kRates.end(), rate) != kRates.end();
+}
+
+std::string usageText()
+{
+    return R"(Usage: rvf-receiver-sim --pty [options]
+
+A simulated GNSS receiver on a pseudo-terminal, speaking the receiver
+protocols of RVF Utility (docs/receiver-protocol.md). It reads the speed the
+other side set on the terminal and understands only bytes sent while that
+speed equals its own rate; bytes at another speed are dropped unanswered.
+
+  --pty                    create a pseudo-terminal, print the device path of
+                           its other end as the first line of standard output,
+                           then serve until SIGTERM or SIGINT (exit 0)
+  --baud N                 the rate the receiver answers at when it starts
+                           (1200 ... 115200, default 115200)
+  --image FILE             a stored receiver image (.img) that a download reads
+                           back (an image that does not inspect cleanly gives a
+                           warning and an empty store)
+  --store FILE             where the user image of an upload (the container
+                           entry of kind 7) is written, byte for byte as the .img
+                           that was uploaded; after a successful upload that
+                           image is also the one downloads read back
+  --pace                   send at the wire speed of the current rate
+                           (10 bits a byte)
+  --no-detect              answer the ping and rate changes but never the
+                           identify query
+  --silent                 answer nothing
+  --corrupt-block N        send download block N with one payload byte changed
+                           after its checksum was computed, every time
+  --garble-block N         send download block N with a damaged block number
+                           (and so a wrong checksum), every time
+  --drop-block N           never answer the query for download block N
+  --upload-result CODE     end every upload with this result code
+  --memory BYTES           receiver memory (default 4194304); a larger upload
+                           is refused with MEM (result 750)
+  --upload-damage-block N  upload block N (from 0; -1: the last block) always
+                           arrives damaged: answer CRC every time
+  --upload-drop-block N    never answer upload block N (-1: the last)
+  --upload-nak-block N     refuse upload block N (-1: the last) with NAK
+  --log FILE               append every sentence received ("< " and the text as
+                           it arrived) and sent ("> "; block replies in hex) to
+                           FILE, one a line, without CR LF
+  --help                   show this text
+)";
+}
+
+ParseOutcome parseOptions(const std::vector<std::string> &args, Options &options, std::string &error)
+{
+    using Setter = std::function<bool(const std::string &)>;
+    const auto block = [](std::optional<std::uint32_t> &target) -> Setter {
+        return [&target](const std::string &v) {
+            const auto n = toInteger(v, 0, std::numeric_limits<std::uint32_t>::max());
+            if (n)
+                target = static_cast<std::uint32_t>(*n);
+            return n.has_value();
+        };
+    };
+    const auto uploadBlock = [](std::optional<long long> &target) -> Setter {
+        return [&target](const std::string &v) {
+            target = toInteger(v, -1, std::numeric_limits<std::uint32_t>::max());
+            return target.has_value();
+        };
+    };
+    const auto text = [](std::string &target) -> Setter {
+        return [&target](const std::string &v) {
+            target = v;
+            return !v.empty();
+        };
+    };
+    const std::map<std::string, Setter, std::less<>> valued = {
+        {"--baud",
+         [&](const std::string &v) {
+             const auto n = toInteger(v, 0, std::numeric_limits<int>::max());
+             if (n && isRate(*n))
+                 options.baud = static_cast<int>(*n);
+             return n && isRate(*n);
+         }},
+        {"--image", text(options.image)},
+        {"--store", text(options.store)},
+        {"--log", text(options.log)},
+        {"--corrupt-block", block(options.corruptBlock)},
+        {"--garble-block", block(options.garbleBlock)},
+        {"--drop-block", block(options.dropBlock)},
+        {"--upload-result",
+         [&](const std::string &v) {
+             const auto n = toInteger(v, 0, std::numeric_limits<int>::max());
+             if (n)
+                 options.uploadResult = static_cast<int>(*n);
+             return n.has_value();
+         }},
+        {"--memory",
+         [&](const std::string &v) {
+             const auto n = toInteger(v, 0, std::numeric_limits<long long>::max());
+             if (n)
+                 options.memory = static_cast<std::uint64_t>(*n);
+             return n.has_value();
+         }},
+        {"--upload-damage-block", uploadBlock(options.uploadDamageBlock)},
+        {"--upload-drop-block", uploadBlock(options.uploadDropBlock)},
+        {"--upload-nak-block", uploadBlock(options.uploadNakBlock)},
+    };
+    const std::map<std::string, bool *, std::less<>> flags = {
+        {"--pty", &options.pty},
+        {"--pace", &options.pace},
+        {"--no-detect", &options.noDetect},
+        {"--silent", &options.silent},
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        if (name == "--help" || name == "-h")
+            return ParseOutcome::Help;
+        if (const auto flag = flags.find(name); flag != flags.end()) {
+            if (value) {
+                error = name + " takes no value";
+                return ParseOutcome::Error;
+            }
+            *flag->second = true;
+            continue;
+        }
+        const auto setter = valued.find(name);
+        if (setter == valued.end()) {
+            error = "unknown option " + name;
+            return ParseOutcome::Error;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return ParseOutcome::Error;
+            }
+            value = args[++i];
+        }
+        if (!setter->second(*value)) {
+            error = "invalid value for " + name + ": " + *value;
+            return ParseOutcome::Error;
+        }
+    }
+    if (!options.pty) {
+        error = "nothing to serve on: give --pty";
+        return ParseOutcome::Error;
+    }
+    return ParseOutcome::Run;
+}
+
+} // namespace sim

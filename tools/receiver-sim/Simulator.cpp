@@ -1,0 +1,321 @@
+#include "Simulator.h"
+
+#include "Sentence.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+// Replies nobody reads fill the terminal; after this long they are let go,
+// as a line without a listener loses them.
+constexpr auto kStuckLimit = std::chrono::seconds(2);
+constexpr std::int64_t kBitsPerByte = 10;
+
+int rateOf(speed_t speed)
+{
+    switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    default: return 0;
+    }
+}
+
+std::string systemError(const char *what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+FileDescriptor &FileDescriptor::operator=(FileDescriptor &&other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void SentenceFramer::feed(std::string_view bytes, std::vector<std::string> &lines)
+{
+    for (char c : bytes) {
+        if (c == '$') {
+            // A new start abandons an unfinished sentence: its end was lost.
+            current_.assign(1, c);
+            inSentence_ = true;
+            continue;
+        }
+        if (!inSentence_)
+            continue;
+        current_ += c;
+        if (current_.size() > kMaxSentence) {
+            reset();
+            continue;
+        }
+        if (c == '\n') {
+            current_.pop_back();
+            if (!current_.empty() && current_.back() == '\r')
+                current_.pop_back();
+            lines.push_back(std::move(current_));
+            reset();
+        }
+    }
+}
+
+void SentenceFramer::reset()
+{
+    current_.clear();
+    inSentence_ = false;
+}
+
+Simulator::Simulator(Options options) : options_(std::move(options)), receiver_(options_) {}
+
+bool Simulator::open(std::string &error)
+{
+    if (!options_.image.empty()) {
+        std::ifstream in(options_.image, std::ios::binary);
+        if (!in.is_open()) {
+            error = "cannot open " + options_.image;
+            return false;
+        }
+        // Read through the stream (not its buffer) so that a read error sets badbit instead of throwing.
+        std::string image;
+        char chunk[65536];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+            image.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) {
+            error = "cannot read " + options_.image;
+            return false;
+        }
+        std::string warning;
+        if (!receiver_.serveImage(image, warning))
+            std::cerr << "rvf-receiver-sim: warning: " << options_.image << " does not inspect (" << warning
+                      << "); downloads find no image\n";
+    }
+    if (!options_.log.empty()) {
+        log_.open(options_.log, std::ios::app | std::ios::binary);
+        if (!log_) {
+            error = "cannot open the log " + options_.log;
+            return false;
+        }
+    }
+
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        error = systemError("openpty");
+        return false;
+    }
+    master_ = FileDescriptor(master);
+    slave_ = FileDescriptor(slave);
+    const char *name = ::ttyname(slave);
+    if (!name) {
+        error = systemError("ttyname");
+        return false;
+    }
+    devicePath_ = name;
+
+    // Raw from the start: no echo of the replies back to the receiver and no
+    // line editing, whoever opens the port first. The speed stays the
+    // terminal's until a client sets one.
+    termios tio{};
+    if (::tcgetattr(slave, &tio) != 0) {
+        error = systemError("tcgetattr");
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    if (::tcsetattr(slave, TCSANOW, &tio) != 0) {
+        error = systemError("tcsetattr");
+        return false;
+    }
+    const int flags = ::fcntl(master, F_GETFL);
+    if (flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) {
+        error = systemError("fcntl");
+        return false;
+    }
+    return true;
+}
+
+int Simulator::run(const volatile std::sig_atomic_t &stop, const sigset_t &waitMask)
+{
+    while (!stop) {
+        pollfd pfd{master_.get(), POLLIN, 0};
+        if (blockedSince_)
+            pfd.events |= POLLOUT;
+        timespec timeout{};
+        const auto wake = nextWake();
+        if (wake) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*wake).count();
+            timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+            timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        }
+        const int ready = ::ppoll(&pfd, 1, wake ? &timeout : nullptr, &waitMask);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            std::cerr << "rvf-receiver-sim: " << systemError("ppoll") << "\n";
+            return 1;
+        }
+        if (pfd.revents & POLLIN)
+            readInput();
+        pumpOutput();
+    }
+    return 0;
+}
+
+void Simulator::readInput()
+{
+    char buffer[4096];
+    const ssize_t got = ::read(master_.get(), buffer, sizeof buffer);
+    if (got <= 0)
+        return; // EAGAIN or EINTR: try again on the next wake
+    // The speed is looked at when the bytes arrive: sent at another speed
+    // they are noise, and they spoil any sentence under way.
+    termios tio{};
+    if (::tcgetattr(master_.get(), &tio) != 0 || rateOf(::cfgetospeed(&tio)) != receiver_.rate()) {
+        framer_.reset();
+        return;
+    }
+    std::vector<std::string> lines;
+    framer_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), lines);
+    for (const std::string &line : lines) {
+        logLine('<', line);
+        for (Reply &reply : receiver_.handleLine(line))
+            send(std::move(reply));
+    }
+}
+
+void Simulator::send(Reply reply)
+{
+    logLine('>', reply.logText);
+    queue_.push_back(Pending{std::move(reply.bytes), reply.rateAfter});
+}
+
+void Simulator::pumpOutput()
+{
+    while (!queue_.empty()) {
+        const Pending &front = queue_.front();
+        const auto now = Clock::now();
+        std::size_t allowed = front.bytes.size() - sent_;
+        if (options_.pace) {
+            // Back to back with the previous reply if that one is still on the wire.
+            if (!frontStart_)
+                frontStart_ = std::max(now, wireFree_);
+            const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - *frontStart_).count();
+            const auto onWire = static_cast<std::size_t>(
+                std::max<std::int64_t>(0, elapsed) * receiver_.rate() / (kBitsPerByte * 1'000'000'000));
+            const std::size_t due = std::min(onWire, front.bytes.size());
+            allowed = due > sent_ ? due - sent_ : 0;
+            if (allowed == 0)
+                return;
+        }
+        const ssize_t written = ::write(master_.get(), front.bytes.data() + sent_, allowed);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (!blockedSince_)
+                    blockedSince_ = now;
+                else if (now - *blockedSince_ >= kStuckLimit)
+                    dropOutput();
+                return;
+            }
+            std::cerr << "rvf-receiver-sim: " << systemError("write") << "\n";
+            dropOutput();
+            return;
+        }
+        blockedSince_.reset();
+        sent_ += static_cast<std::size_t>(written);
+        if (sent_ == front.bytes.size())
+            finishFront();
+    }
+}
+
+void Simulator::finishFront()
+{
+    const Pending &front = queue_.front();
+    if (options_.pace && frontStart_) {
+        const std::int64_t ns =
+            static_cast<std::int64_t>(front.bytes.size()) * kBitsPerByte * 1'000'000'000 / receiver_.rate();
+        wireFree_ = *frontStart_ + std::chrono::nanoseconds(ns);
+    } else {
+        wireFree_ = Clock::now();
+    }
+    if (front.rateAfter) {
+        // The acknowledgment has to be out before the receiver changes its speed.
+        ::tcdrain(master_.get());
+        receiver_.setRate(*front.rateAfter);
+    }
+    queue_.pop_front();
+    sent_ = 0;
+    frontStart_.reset();
+}
+
+void Simulator::dropOutput()
+{
+    std::size_t bytes = 0;
+    while (!queue_.empty()) {
+        bytes += queue_.front().bytes.size() - sent_;
+        sent_ = 0;
+        if (queue_.front().rateAfter)
+            receiver_.setRate(*queue_.front().rateAfter);
+        queue_.pop_front();
+    }
+    frontStart_.reset();
+    blockedSince_.reset();
+    wireFree_ = Clock::now();
+    std::cerr << "rvf-receiver-sim: nobody reads the line; " << bytes << " bytes not sent\n";
+}
+
+std::optional<Simulator::Clock::duration> Simulator::nextWake() const
+{
+    if (queue_.empty())
+        return std::nullopt;
+    const auto now = Clock::now();
+    if (blockedSince_)
+        return std::max(Clock::duration::zero(), *blockedSince_ + kStuckLimit - now);
+    if (!options_.pace || !frontStart_)
+        return Clock::duration::zero();
+    // Wake when the next small chunk (about a millisecond of line time) has
+    // left; the schedule is counted from the start of the reply, so the
+    // total time stays exact however late each wake is.
+    const std::int64_t rate = receiver_.rate();
+    const std::size_t chunk = static_cast<std::size_t>(std::max<std::int64_t>(1, rate / kBitsPerByte / 1000));
+    const std::size_t target = std::min(queue_.front().bytes.size(), sent_ + chunk);
+    const std::int64_t ns = (static_cast<std::int64_t>(target) * kBitsPerByte * 1'000'000'000 + rate - 1) / rate;
+    return std::max(Clock::duration::zero(), *frontStart_ + std::chrono::nanoseconds(ns) - now);
+}
+
+void Simulator::logLine(char direction, std::string_view text)
+{
+    if (!log_.is_open())
+        return;
+    log_ << direction << ' ' << text << '\n';
+    log_.flush();
+}
+
+} // namespace sim

@@ -1,0 +1,95 @@
+#pragma once
+// The receiver on a pseudo-terminal: reads what the other side sends (only
+// while the speed it set equals the receiver's rate), frames it into
+// sentences, and sends the receiver's answers, paced at the wire speed when
+// asked to.
+
+#include "Options.h"
+#include "Receiver.h"
+
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <signal.h>
+
+namespace sim {
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor &operator=(FileDescriptor &&other) noexcept;
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    ~FileDescriptor();
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Cuts the incoming byte stream into sentences: bytes before "$" are skipped,
+// a sentence ends at LF, and one longer than 1024 bytes is thrown away.
+class SentenceFramer {
+public:
+    // Appends each complete sentence (from "$", without its CR LF) to `lines`.
+    void feed(std::string_view bytes, std::vector<std::string> &lines);
+    void reset();
+
+private:
+    std::string current_;
+    bool inSentence_ = false;
+};
+
+class Simulator {
+public:
+    explicit Simulator(Options options);
+
+    // Creates the pseudo-terminal, loads the image and opens the log.
+    // Returns false and the reason on failure.
+    bool open(std::string &error);
+    const std::string &devicePath() const { return devicePath_; }
+
+    // Serves until `stop` is set; signals are let through only while waiting
+    // (`waitMask`). Returns the exit status.
+    int run(const volatile std::sig_atomic_t &stop, const sigset_t &waitMask);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        std::string bytes;
+        std::optional<int> rateAfter;
+    };
+
+    void readInput();
+    void send(Reply reply);
+    void pumpOutput();
+    void finishFront();
+    void dropOutput();
+    std::optional<Clock::duration> nextWake() const;
+    void logLine(char direction, std::string_view text);
+
+    Options options_;
+    Receiver receiver_;
+    FileDescriptor master_;
+    FileDescriptor slave_; // held so that the line stays up between clients
+    std::string devicePath_;
+    std::ofstream log_;
+    SentenceFramer framer_;
+
+    std::deque<Pending> queue_;
+    std::size_t sent_ = 0;                      // bytes of queue_.front() written
+    std::optional<Clock::time_point> frontStart_; // when that reply began on the wire
+    Clock::time_point wireFree_{};               // when the last byte written has left
+    std::optional<Clock::time_point> blockedSince_;
+};
+
+} // namespace sim
