@@ -55,9 +55,9 @@ std::string_view BlockReader::nextPhysicalLine()
     // feed included. A CR not followed by LF is an ordinary (blank) character.
     const char *base = data_.data() + pos_;
     const std::size_t rest = data_.size() - pos_;
-    const void *found = std::memchr(base, '\n', rest);
-    if (found) {
-        const std::size_t lf = static_cast<std::size_t>(static_cast<const char *>(found) - base);
+    const char *found = findChar(base, base + rest, '\n');
+    if (found != base + rest) {
+        const std::size_t lf = static_cast<std::size_t>(found - base);
         const std::size_t translated = lf + 1 - ((lf > 0 && base[lf - 1] == '\r') ? 1 : 0);
         if (translated <= kMaxLineLength) {
             pos_ += lf + 1;
@@ -71,6 +71,21 @@ std::string_view BlockReader::nextPhysicalLine()
     return {base, kMaxLineLength};
 }
 
+bool BlockReader::formFeedWithin(std::size_t start, std::size_t length)
+{
+    // Form feeds are rare (one per message at most), so one search ahead
+    // serves many lines instead of a search through every line. Lines are
+    // asked for in file order, and a line handed back is asked for again
+    // from its own start, so no start lies before the one last searched from.
+    if (!formFeedKnown_ || formFeed_ < start) {
+        const void *found = std::memchr(data_.data() + start, '\f', data_.size() - start);
+        formFeed_ = found ? static_cast<std::size_t>(static_cast<const char *>(found) - data_.data())
+                          : data_.size();
+        formFeedKnown_ = true;
+    }
+    return formFeed_ < start + length;
+}
+
 std::optional<std::string_view> BlockReader::readNextBlock(std::string_view keyword)
 {
     block_.clear();
@@ -82,13 +97,20 @@ std::optional<std::string_view> BlockReader::readNextBlock(std::string_view keyw
         const std::size_t lineStart = pos_;
         const std::string_view line = nextPhysicalLine();
 
-        if (line.find('\f') != std::string_view::npos)
+        if (formFeedWithin(lineStart, line.size()))
             break; // a form feed ends the block; its line belongs to none
 
-        const std::size_t first = skipSpace(line);
-        if (first == npos)
+        // Trim in place: the line has a non-blank character once the front
+        // scan stops short of its end, so the back scan needs no bound.
+        const char *first = line.data();
+        const char *last = first + line.size();
+        while (first != last && isSpace(*first))
+            ++first;
+        if (first == last)
             continue;
-        const std::string_view content = line.substr(first, lastNonSpace(line) - first + 1);
+        while (isSpace(last[-1]))
+            --last;
+        const std::string_view content(first, static_cast<std::size_t>(last - first));
         if (content[0] == ';' || content.starts_with("//"))
             continue;
 

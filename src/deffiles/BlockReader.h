@@ -33,10 +33,16 @@ private:
     std::optional<std::string_view> readNextBlock(std::string_view keyword);
     // The next physical line's content (without its line end); advances pos_.
     std::string_view nextPhysicalLine();
+    // Whether a form feed stands in the `length` bytes at `start`.
+    bool formFeedWithin(std::size_t start, std::size_t length);
 
     std::string data_;
     std::size_t pos_ = 0;
     std::string block_;
+    // The first form feed at or after a line start already passed (the
+    // data's size when there is none); searched again once pos_ is past it.
+    std::size_t formFeed_ = 0;
+    bool formFeedKnown_ = false;
 };
 
 // Reads a whole file in binary; nullopt when it cannot be opened or read.

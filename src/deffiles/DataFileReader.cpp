@@ -13,13 +13,12 @@ enum DataSection {
     DS_Format, DS_Maxindex,
 };
 
-void setCut(std::string &field, const std::string &value, ErrorCode code, const ReportContext &context)
+// Cuts a value read straight into its field; the report shows it whole.
+void cutField(std::string &field, ErrorCode code, const ReportContext &context)
 {
-    if (value.size() > kItemTextMax) {
-        field.assign(value, 0, kItemTextMax);
-        reportError(context, code, FileKind::DataFile, value);
-    } else {
-        field = value;
+    if (field.size() > kItemTextMax) {
+        reportError(context, code, FileKind::DataFile, field);
+        field.resize(kItemTextMax);
     }
 }
 
@@ -36,71 +35,81 @@ void setType(DataField &field, std::string_view value)
         field.type = *id;
 }
 
-} // namespace
+// Working texts that outlive one block, so that a whole file is read without
+// growing them again for every item.
+struct Scratch {
+    std::string value;
+    std::string text;
+};
 
-bool parseDataBlock(DataField &field, std::string_view block, const ReportContext &context)
+void parseDataBlock(DataField &field, std::string_view block, const ReportContext &context, Scratch &scratch)
 {
     field.clear();
-    std::string value;
-    walkSections(block, matchDataKeyword, [&](int keyword, std::size_t pos) -> std::size_t {
+    std::string &value = scratch.value;
+    const auto match = [](std::string_view line) { return matchDataKeyword(line); };
+    // Values that are kept go straight into their fields; only the ones that
+    // are read further pass through the working text.
+    walkSections(block, match, [&](int keyword, std::size_t pos) -> std::size_t {
         if (pos == npos)
             return npos;
         switch (keyword) {
         case DS_Data:
-            pos = readLineValue(block, pos, value, '^');
-            setCut(field.name, value, ErrorCode::ParameterNameTooLong, context);
+            pos = readLineValue(block, pos, field.name, '^');
+            cutField(field.name, ErrorCode::ParameterNameTooLong, context);
             return pos;
         case DS_Range:
-            pos = readLineValue(block, pos, value, '^');
-            field.range = value;
-            return pos;
+            return readLineValue(block, pos, field.range.emplace(), '^');
         case DS_Group:
-            pos = readLineValue(block, pos, value);
-            field.group = value;
-            return pos;
+            return readLineValue(block, pos, field.group.emplace());
         case DS_Type:
             pos = readCompactValue(block, pos, value);
             setType(field, value);
             return pos;
         case DS_Identifier:
-            pos = readCompactValue(block, pos, value);
-            setCut(field.identifier, value, ErrorCode::MessageIdTooLong, context);
+            pos = readCompactValue(block, pos, field.identifier);
+            cutField(field.identifier, ErrorCode::MessageIdTooLong, context);
             return pos;
         case DS_Default:
-            pos = readCompactValue(block, pos, value);
-            field.defaultValue = value;
-            return pos;
+            return readCompactValue(block, pos, field.defaultValue.emplace());
         case DS_Format:
-            pos = readCompactValue(block, pos, value);
-            field.format = value;
-            return pos;
+            return readCompactValue(block, pos, field.format.emplace());
         case DS_Maxindex:
             pos = readCompactValue(block, pos, value);
             if (auto number = scanInt(value))
                 field.maxIndex = number->value;
             return pos;
         case DS_Description: {
-            std::string text;
-            pos = forEachValueLine(block, pos, matchDataKeyword, [&](std::string_view line) {
+            std::string &text = scratch.text;
+            text.clear();
+            pos = forEachValueLine(block, pos, match, [&](std::string_view line) {
                 text.append(line);
                 text.append("\r\n");
             });
-            field.description = std::move(text);
+            field.description.emplace(text); // sized once, not grown line by line
             return pos;
         }
         }
         return pos;
     });
+}
+
+} // namespace
+
+bool parseDataBlock(DataField &field, std::string_view block, const ReportContext &context)
+{
+    Scratch scratch;
+    parseDataBlock(field, block, context, scratch);
     return true;
 }
 
 void loadDataDictionary(BlockReader &reader, DataDictionary &dictionary, const ReportContext &context)
 {
     DataField field;
+    Scratch scratch;
     while (auto block = reader.readNextDataBlock()) {
         if (block->empty())
             continue;
-        parseDataBlock(field, *block, context);
+        parseDataBlock(field, *block, context, scratch);
         if (field.identifier.empty()) {
             reportError(context, ErrorCode::BadDataFormat, FileKind::DataFile, *block);
             continue;

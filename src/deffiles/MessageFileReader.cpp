@@ -6,6 +6,8 @@
 #include "TypeTables.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 namespace rvf {
 namespace {
@@ -15,14 +17,28 @@ enum MessageSection {
     MS_Nak, MS_SeeAlso, MS_Example, MS_Note, MS_Query, MS_Set,
 };
 
+// Appends `line` without its whitespace.
+void appendCompact(std::string &dest, std::string_view line)
+{
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (isSpace(line[i])) {
+            dest.append(line.data() + runStart, i - runStart);
+            runStart = i + 1;
+        }
+    }
+    dest.append(line.data() + runStart, line.size() - runStart);
+}
+
+// A closure rather than the function itself, so that the walks inline it.
+constexpr auto matchMessageLine = [](std::string_view line) { return matchMessageKeyword(line); };
+
 // Gathers a list section: every value line without whitespace, joined.
 std::size_t gatherList(std::string_view block, std::size_t pos, std::string &list)
 {
     list.clear();
-    std::string piece;
-    return forEachValueLine(block, pos, matchMessageKeyword, [&](std::string_view line) {
-        list += compactText(piece, line);
-    });
+    return forEachValueLine(block, pos, matchMessageLine,
+                            [&](std::string_view line) { appendCompact(list, line); });
 }
 
 // Splits a list at commas. next() gives the following element, or nullopt at
@@ -34,11 +50,10 @@ public:
     {
         if (pos_ >= text_.size())
             return std::nullopt;
-        std::size_t comma = text_.find(',', pos_);
-        if (comma == npos)
-            comma = text_.size();
-        const std::string_view element = text_.substr(pos_, comma - pos_);
-        pos_ = comma + 1;
+        const char *begin = text_.data() + pos_;
+        const char *comma = findChar(begin, text_.data() + text_.size(), ',');
+        const std::string_view element(begin, static_cast<std::size_t>(comma - begin));
+        pos_ += element.size() + 1;
         return element;
     }
 
@@ -66,6 +81,33 @@ void setTypeFlags(MessageDef &message, std::string_view value)
     }
 }
 
+// Whether `word` stands in `text` at `at`. The words are short and their
+// first three characters are already known to match: an inline loop beats a
+// library call.
+bool wordAt(std::string_view text, std::size_t at, std::string_view word)
+{
+    if (text.size() - at < word.size())
+        return false;
+    for (std::size_t k = 3; k < word.size(); ++k)
+        if (text[at + k] != word[k])
+            return false;
+    return true;
+}
+
+// For every character, the rows of the ASCII conversion table whose word has
+// it behind the "AC_", one bit each in table order.
+const std::array<std::uint64_t, 256> &asciiRowsByFourth()
+{
+    static const std::array<std::uint64_t, 256> table = [] {
+        std::array<std::uint64_t, 256> byFourth{};
+        const auto all = rows(TypeTable::AsciiConversion);
+        for (std::size_t i = 0; i < all.size() && i < 64; ++i)
+            byFourth[static_cast<unsigned char>(all[i].word[3])] |= std::uint64_t{1} << i;
+        return byFourth;
+    }();
+    return table;
+}
+
 void resolveConversion(MessageItem &item, bool ascii)
 {
     const std::string_view text = item.conversionText;
@@ -75,14 +117,33 @@ void resolveConversion(MessageItem &item, bool ascii)
         return;
     }
     // Every word starts with "AC_", so a word's first occurrence starts at
-    // the first "AC_" behind which it stands.
-    const std::size_t firstPrefix = text.find("AC_");
-    if (firstPrefix == npos)
-        return;
-    for (const TypeRow &row : rows(TypeTable::AsciiConversion)) {
-        std::size_t at = firstPrefix;
-        while (at != npos && text.compare(at, row.word.size(), row.word) != 0)
-            at = text.find("AC_", at + 1);
+    // the first "AC_" behind which it stands. The text is at most
+    // kItemTextMax characters long, so its "AC_" places fit a small array,
+    // found once instead of once for every row; and only rows whose fourth
+    // character stands behind one of them can match at all.
+    const auto all = rows(TypeTable::AsciiConversion);
+    const auto &byFourth = asciiRowsByFourth();
+    std::array<std::uint8_t, kItemTextMax / 3 + 1> prefixes;
+    std::size_t prefixCount = 0;
+    std::uint64_t candidates = 0;
+    for (std::size_t at = 0; at + 3 <= text.size() && prefixCount < prefixes.size(); ++at) {
+        if (text[at] == 'A' && text[at + 1] == 'C' && text[at + 2] == '_') {
+            prefixes[prefixCount++] = static_cast<std::uint8_t>(at);
+            if (at + 3 < text.size())
+                candidates |= byFourth[static_cast<unsigned char>(text[at + 3])];
+        }
+    }
+    for (std::size_t r = 0; r < all.size(); ++r) {
+        if (r < 64 && !(candidates >> r & 1))
+            continue; // (a row past the bits is always tried)
+        const TypeRow &row = all[r];
+        std::size_t at = npos;
+        for (std::size_t i = 0; i < prefixCount; ++i) {
+            if (wordAt(text, prefixes[i], row.word)) {
+                at = prefixes[i];
+                break;
+            }
+        }
         if (at == npos)
             continue;
         const std::size_t after = at + row.word.size();
@@ -132,6 +193,45 @@ void setItemName(MessageItem &item, std::string_view name, const ReportContext &
     }
 }
 
+struct Marks {
+    std::size_t open = npos;  // first "("
+    std::size_t close = npos; // first ")"
+    std::size_t star = npos;  // first "*"
+};
+
+// One pass for all three instead of a search for each: elements are short,
+// and this is the innermost loop of a message file.
+Marks findMarks(std::string_view e)
+{
+    Marks marks;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= e.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(e.data() + i));
+        const auto maskOf = [&](char c) {
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+        };
+        const unsigned open = maskOf('('), close = maskOf(')'), star = maskOf('*');
+        if (open != 0 && marks.open == npos)
+            marks.open = i + static_cast<std::size_t>(std::countr_zero(open));
+        if (close != 0 && marks.close == npos)
+            marks.close = i + static_cast<std::size_t>(std::countr_zero(close));
+        if (star != 0 && marks.star == npos)
+            marks.star = i + static_cast<std::size_t>(std::countr_zero(star));
+    }
+#endif
+    for (; i < e.size(); ++i) {
+        const char c = e[i];
+        if (c == '(' && marks.open == npos)
+            marks.open = i;
+        else if (c == ')' && marks.close == npos)
+            marks.close = i;
+        else if (c == '*' && marks.star == npos)
+            marks.star = i;
+    }
+    return marks;
+}
+
 MessageItem parseParameterElement(std::string_view e, bool ascii, const ReportContext &context)
 {
     MessageItem item;
@@ -151,17 +251,18 @@ MessageItem parseParameterElement(std::string_view e, bool ascii, const ReportCo
         item.itemFlags |= ItemFlags::Optional;
         e = e.substr(1, e.size() - 2);
     }
-    const std::size_t open = e.find('(');
-    if (open != npos && e.find(')') != npos) {
+    auto [open, firstClose, star] = findMarks(e);
+    if (open != npos && firstClose != npos) {
         // The options end at the first ")" after the "("; one that only stands
         // before it leaves the options running to the element's end.
-        std::size_t close = e.find(')', open + 1);
+        std::size_t close = firstClose > open ? firstClose : e.find(')', open + 1);
         if (close == npos)
             close = e.size();
         readOptions(item, e.substr(open + 1, close - open - 1), ascii);
         e = e.substr(0, open);
+        if (star != npos && star >= open)
+            star = npos; // a "*" among the options is no multiplier
     }
-    const std::size_t star = e.find('*');
     if (star != npos) {
         if (auto multiplier = scanDouble(e.substr(star + 1)))
             item.multiplier = *multiplier;
@@ -223,13 +324,19 @@ void readConstants(MessageDef &message, std::string_view list, const ReportConte
     }
 }
 
-} // namespace
+// Working texts that outlive one block, so that a whole file is read without
+// growing them again for every message.
+struct Scratch {
+    std::string value;
+    std::string text;
+};
 
-bool parseMessageBlock(MessageDef &message, std::string_view block, const ReportContext &context)
+void parseMessageBlock(MessageDef &message, std::string_view block, const ReportContext &context,
+                       Scratch &scratch)
 {
     message.clear();
-    std::string value;
-    walkSections(block, matchMessageKeyword, [&](int keyword, std::size_t pos) -> std::size_t {
+    std::string &value = scratch.value;
+    walkSections(block, matchMessageLine, [&](int keyword, std::size_t pos) -> std::size_t {
         if (pos == npos)
             return npos;
         switch (keyword) {
@@ -254,10 +361,11 @@ bool parseMessageBlock(MessageDef &message, std::string_view block, const Report
             setTypeFlags(message, value);
             return pos;
         case MS_Description: {
-            std::string text;
-            pos = forEachValueLine(block, pos, matchMessageKeyword,
+            std::string &text = scratch.text;
+            text.clear();
+            pos = forEachValueLine(block, pos, matchMessageLine,
                                    [&](std::string_view line) { text.append(line); });
-            message.description = std::move(text);
+            message.description.emplace(text); // sized once, not grown line by line
             return pos;
         }
         case MS_Parameters:
@@ -288,17 +396,26 @@ bool parseMessageBlock(MessageDef &message, std::string_view block, const Report
             return pos;
         }
     });
+}
+
+} // namespace
+
+bool parseMessageBlock(MessageDef &message, std::string_view block, const ReportContext &context)
+{
+    Scratch scratch;
+    parseMessageBlock(message, block, context, scratch);
     return true;
 }
 
 std::vector<MessageDef> readMessages(BlockReader &reader, const ReportContext &context)
 {
     std::vector<MessageDef> messages;
+    Scratch scratch;
     while (auto block = reader.readNextMessageBlock()) {
         if (block->empty())
             continue;
         MessageDef message;
-        parseMessageBlock(message, *block, context);
+        parseMessageBlock(message, *block, context, scratch);
         if (message.title().empty()) {
             reportError(context, ErrorCode::BadCommandFormat, FileKind::MessageFile, *block);
             continue;

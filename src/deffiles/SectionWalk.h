@@ -18,9 +18,14 @@ void walkSections(std::string_view text, Match match, Handle handle)
 {
     std::size_t pos = 0;
     while (pos != npos && pos < text.size()) {
-        pos = skipCommentLines(text, pos);
-        if (pos == npos)
-            break;
+        // On a character that is neither blank nor a comment's start the skip
+        // would stay where it is; that is every section of a block from the
+        // reader, so ask only when there is something to skip.
+        if (isSpace(text[pos]) || startsCommentAt(text, pos)) {
+            pos = skipCommentLines(text, pos);
+            if (pos == npos)
+                break;
+        }
         std::size_t eol = lineEnd(text, pos);
         int keyword = match(text.substr(pos, eol - pos));
         pos = skipSpace(text, eol);
@@ -47,9 +52,8 @@ inline std::size_t readLineValue(std::string_view text, std::size_t pos, std::st
 {
     std::size_t end = lineEnd(text, pos);
     if (stop != '\0') {
-        const std::size_t s = text.substr(pos, end - pos).find(stop);
-        if (s != npos)
-            end = pos + s;
+        const char *line = text.data() + pos;
+        end = pos + static_cast<std::size_t>(findChar(line, text.data() + end, stop) - line);
     }
     value.assign(text.substr(pos, end - pos));
     return skipSpace(text, end);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -48,6 +49,20 @@ public:
         if (field.identifier.empty())
             return false;
         std::string key = field.identifier;
+        // Data files mostly list their items sorted one way or the other, so
+        // a new identifier usually belongs before the first or after the last
+        // entry: one comparison there saves the descent from the root.
+        if (!fields_.empty()) {
+            const auto before = fields_.key_comp();
+            if (before(key, fields_.begin()->first)) {
+                fields_.emplace_hint(fields_.begin(), std::move(key), std::move(field));
+                return true;
+            }
+            if (before(std::prev(fields_.end())->first, key)) {
+                fields_.emplace_hint(fields_.end(), std::move(key), std::move(field));
+                return true;
+            }
+        }
         return fields_.try_emplace(std::move(key), std::move(field)).second;
     }
 

@@ -101,8 +101,12 @@ const TypeRow *findRow(TypeTable table, std::int64_t id)
 
 std::optional<std::uint32_t> idOfWord(TypeTable table, std::string_view word)
 {
+    // The readers ask this for every item; many words share a length, and
+    // their last characters mostly tell them apart before a full comparison.
+    if (word.empty())
+        return std::nullopt;
     for (const TypeRow &row : rows(table))
-        if (row.word == word)
+        if (row.word.size() == word.size() && row.word.back() == word.back() && row.word == word)
             return row.id;
     return std::nullopt;
 }
