@@ -35,6 +35,7 @@ bench: deps $(RELEASE_DIR)/CMakeCache.txt
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	$(RELEASE_DIR)/bin/bench_load
 	$(RELEASE_DIR)/bin/bench_image
+	$(RELEASE_DIR)/bin/bench_download
 
 clean:
 	rm -rf build

@@ -43,7 +43,10 @@ std::string sentenceWithChecksum(std::string_view body)
 {
     char tail[8];
     std::snprintf(tail, sizeof tail, "*%02X\r\n", CalcChecksum(body.data(), static_cast<int>(body.size())));
-    return "$" + std::string(body) + tail;
+    std::string sentence;
+    sentence.reserve(body.size() + 6);
+    sentence.append("$").append(body).append(tail);
+    return sentence;
 }
 
 } // namespace rvf

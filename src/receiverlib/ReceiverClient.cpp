@@ -43,7 +43,10 @@ int CReceiverMessenger::PrintMessage(int number, std::string &out, bool checksum
         out.clear();
         return 0;
     }
-    out = checksum ? sentenceWithChecksum(body) : "$" + body + "\r\n";
+    if (checksum)
+        out = sentenceWithChecksum(body);
+    else
+        out.assign("$").append(body).append("\r\n");
     return static_cast<int>(out.size());
 }
 

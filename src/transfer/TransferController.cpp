@@ -305,6 +305,8 @@ void TransferController::runDownload(std::shared_ptr<ImageClient> client)
         if (connected) {
             postStatus(texts::receiverDetected().arg(choice->port).arg(link.currentBaudRate));
             pause(*client, 1500);
+            const auto phaseStart = std::chrono::steady_clock::now();
+            const std::uint64_t sentBefore = client->bytesSent(), receivedBefore = client->bytesReceived();
             const bool written = client->WriteMessage(ImageClient::ImageQuery);
             if (!client->stopRequested() && written) {
                 const bool answered = client->WaitResponse(2000, ImageClient::ImageBlockReplyFirst, 0, 0);
@@ -330,6 +332,9 @@ void TransferController::runDownload(std::shared_ptr<ImageClient> client)
                     }
                 }
             }
+            blockPhase_ = {std::chrono::duration<double>(std::chrono::steady_clock::now() - phaseStart).count(),
+                           client->bytesSent() - sentBefore, client->bytesReceived() - receivedBefore,
+                           link.currentBaudRate};
             if (foundRate > 0)
                 client->ResetBaudRate(foundRate, true);
         } else if (!client->stopRequested()) {

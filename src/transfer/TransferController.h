@@ -41,6 +41,17 @@ public:
     // The last download wrote its project.
     bool lastDownloadStored() const { return downloadStored_.load(); }
 
+    // The block phase of the last download: from the first image query to
+    // the last block, with the bytes that crossed the line meanwhile. Read it
+    // after downloadFinished.
+    struct BlockPhase {
+        double seconds = 0;
+        std::uint64_t bytesSent = 0;
+        std::uint64_t bytesReceived = 0;
+        int baudRate = 0;
+    };
+    BlockPhase lastBlockPhase() const { return blockPhase_; }
+
     // Stop connection; false when the user chose not to stop.
     bool stopConnection();
 
@@ -82,6 +93,7 @@ private:
     std::unique_ptr<QThread> worker_; // the download worker
     std::atomic<bool> workerRunning_{false};
     std::atomic<bool> downloadStored_{false};
+    BlockPhase blockPhase_;
     std::mutex clientMutex_;
     std::shared_ptr<ImageClient> activeClient_;
 };
