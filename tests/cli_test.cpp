@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -229,4 +230,44 @@ TEST(Rvfutil, BuildAndInspectAnImage)
     run = rvfutil({"build", dir.filePath("demo.prj")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("demo.img")));
+}
+
+TEST(Rvfutil, UploadAndDownloadThroughTheSimulator)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
+        ASSERT_TRUE(QFile::copy(demo(name), dir.filePath(name)));
+    QProcess receiver;
+    receiver.start(QStringLiteral(RVF_SIM_PATH), {"--pty", "--store", dir.filePath("stored.img")});
+    ASSERT_TRUE(receiver.waitForStarted(5000));
+    ASSERT_TRUE(receiver.waitForReadyRead(5000));
+    const QString pty = QString::fromLocal8Bit(receiver.readLine()).trimmed();
+    qputenv("RVF_EXTRA_PORTS", pty.toLocal8Bit());
+
+    CliRun run = rvfutil({"ports"});
+    EXPECT_TRUE(run.out.split('\n').contains(pty.toLocal8Bit()));
+
+    run = rvfutil({"upload", dir.filePath("demo.prj"), "--port", pty});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("message: Loading successfully complete.\n")) << run.err.toStdString();
+
+    run = rvfutil({"download", "--port", pty, "--out", dir.filePath("back/copy.prj")});
+    EXPECT_EQ(run.exitCode, 2); // the directory does not exist: nothing is written
+    EXPECT_TRUE(run.err.contains("message: File writing error.")) << run.err.toStdString();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("back")));
+    run = rvfutil({"download", "--port", pty, "--out", dir.filePath("back/copy.prj")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const char *extension : {".mdf", ".rdf", ".kel"})
+        EXPECT_EQ(test::readBytes(dir.filePath(QString("back/copy") + extension).toStdString()),
+                  test::readBytes(demo((std::string("demo") + extension).c_str()).toStdString()))
+            << extension;
+
+    run = rvfutil({"upload", dir.filePath("demo.prj"), "--port", "/dev/not-a-port"});
+    EXPECT_EQ(run.exitCode, 2);
+    run = rvfutil({"download", "--port", pty});
+    EXPECT_EQ(run.exitCode, 2);
+
+    receiver.terminate();
+    receiver.waitForFinished(5000);
+    qunsetenv("RVF_EXTRA_PORTS");
 }
