@@ -7,6 +7,7 @@
 
 #include "ImageBuilder.h"
 #include "InputGenerator.h"
+#include "HeadlessLinks.h"
 #include "Project.h"
 #include "TransferController.h"
 
@@ -45,29 +46,6 @@ public:
     std::optional<PortChoice> port;
 };
 
-class NoEditor : public EditorLink {
-public:
-    void showMessage(MessageDef *) override {}
-    MessageDef *currentMessage() const override { return nullptr; }
-    bool saveMessage(bool) override { return true; }
-    void allowEdit() override {}
-    void leaveEditMode() override {}
-    void rebuildAvailableTree() override {}
-    void undo() override {}
-    bool undoHistoryEmpty() const override { return true; }
-};
-
-class NoClipboard : public Clipboard {
-public:
-    std::optional<std::string> text() const override { return std::nullopt; }
-    void setText(const std::string &) override {}
-};
-
-class NoFrame : public MainFrameLink {
-public:
-    void enableCommand(int, bool) override {}
-    void setWindowTitle(const QString &) override {}
-};
 
 // A data file whose descriptions compress poorly, so that a small catalogue
 // gives the packed size wanted.

@@ -6,6 +6,8 @@
 #include "ImageBuilder.h"
 #include "ImageFormat.h"
 #include "InputGenerator.h"
+#include "Timing.h"
+#include "HeadlessLinks.h"
 #include "Project.h"
 
 #include <QFile>
@@ -17,7 +19,6 @@
 #include <zlib.h>
 
 using namespace rvf;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -36,41 +37,6 @@ public:
     QString lastMessage;
 };
 
-class NoEditor : public EditorLink {
-public:
-    void showMessage(MessageDef *) override {}
-    MessageDef *currentMessage() const override { return nullptr; }
-    bool saveMessage(bool) override { return true; }
-    void allowEdit() override {}
-    void leaveEditMode() override {}
-    void rebuildAvailableTree() override {}
-    void undo() override {}
-    bool undoHistoryEmpty() const override { return true; }
-};
-
-class NoClipboard : public Clipboard {
-public:
-    std::optional<std::string> text() const override { return std::nullopt; }
-    void setText(const std::string &) override {}
-};
-
-class NoFrame : public MainFrameLink {
-public:
-    void enableCommand(int, bool) override {}
-    void setWindowTitle(const QString &) override {}
-};
-
-double median(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 std::string readAll(const std::string &path)
 {
@@ -127,8 +93,8 @@ int main(int argc, char **argv)
 
     const std::string input = readAll((dir / "big.mdf").string()) + data + readAll((dir / "big.kel").string());
     const int runs = 9;
-    const double build = median(runs, [&] { sink = buildImage(project, prompter).has_value(); });
-    const double zlibOnly = median(runs, [&] {
+    const double build = bench::median(runs, [&] { sink = buildImage(project, prompter).has_value(); });
+    const double zlibOnly = bench::median(runs, [&] {
         z_stream stream{};
         deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
         std::string out(deflateBound(&stream, static_cast<uLong>(input.size())), '\0');

@@ -7,6 +7,7 @@
 #include "DataFileReader.h"
 #include "InputGenerator.h"
 #include "MessageFileReader.h"
+#include "Timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,22 +17,8 @@
 #include <vector>
 
 using namespace rvf;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Median seconds of `runs` runs.
-double measure(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 volatile std::size_t sink;
 
@@ -69,14 +56,14 @@ int main(int argc, char **argv)
     std::printf("inputs: %zu data items, %zu messages of 50 parameters\n", check.size(),
                 messages ? messages->size() : 0);
 
-    const double readData = measure(runs, readBytes(dataPath));
-    const double loadData = measure(runs, [&] {
+    const double readData = bench::median(runs, readBytes(dataPath));
+    const double loadData = bench::median(runs, [&] {
         DataDictionary dictionary;
         loadDataDictionaryFile(dataPath, dictionary, {});
         sink = dictionary.size();
     });
-    const double readMessages = measure(runs, readBytes(messagePath));
-    const double loadMessages = measure(runs, [&] { sink = readMessageFile(messagePath, {})->size(); });
+    const double readMessages = bench::median(runs, readBytes(messagePath));
+    const double loadMessages = bench::median(runs, [&] { sink = readMessageFile(messagePath, {})->size(); });
 
     report("receiver data file (20000)", fs::file_size(dataPath), readData, loadData);
     report("message file (2000 x 50)", fs::file_size(messagePath), readMessages, loadMessages);

@@ -6,6 +6,7 @@
 #include "PrivateProfile.h"
 #include "Project.h"
 #include "TestSupport.h"
+#include "support/DemoProject.h"
 #include "support/ScriptedLinks.h"
 
 #include <QDir>
@@ -41,16 +42,7 @@ protected:
     void TearDown() override { prompter.expectDone(); }
 
     // A copy of the demo project in `subdir` of the temporary directory.
-    QString copyDemo(const QString &subdir = "proj")
-    {
-        const QString target = dir.filePath(subdir);
-        QDir().mkpath(target);
-        for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"}) {
-            const QString from = QString::fromStdString(test::examplePath(std::string("demo/") + name));
-            EXPECT_TRUE(QFile::copy(from, target + "/" + name)) << name;
-        }
-        return target + "/demo.prj";
-    }
+    QString copyDemo(const QString &subdir = "proj") { return test::copyDemoProject(dir.filePath(subdir)); }
 
     std::vector<std::string> nodeTexts() const
     {

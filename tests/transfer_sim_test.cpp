@@ -7,6 +7,7 @@
 #include "Project.h"
 #include "TestSupport.h"
 #include "TransferController.h"
+#include "support/DemoProject.h"
 #include "support/ScriptedLinks.h"
 
 #include <QCoreApplication>
@@ -72,11 +73,7 @@ protected:
     QString openDemo()
     {
         const QString target = dir.filePath("proj");
-        QDir().mkpath(target);
-        for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
-            EXPECT_TRUE(QFile::copy(QString::fromStdString(test::examplePath(std::string("demo/") + name)),
-                                    target + "/" + name));
-        EXPECT_EQ(project.openProject(target + "/demo.prj"), OpenResult::Opened);
+        EXPECT_EQ(project.openProject(test::copyDemoProject(target)), OpenResult::Opened);
         return target;
     }
 

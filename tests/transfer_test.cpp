@@ -6,6 +6,7 @@
 #include "Project.h"
 #include "TestSupport.h"
 #include "TypeTables.h"
+#include "support/DemoProject.h"
 #include "support/ScriptedLinks.h"
 
 #include <QDir>
@@ -180,11 +181,7 @@ protected:
     QString openDemo()
     {
         const QString target = dir.filePath("proj");
-        QDir().mkpath(target);
-        for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
-            EXPECT_TRUE(QFile::copy(QString::fromStdString(test::examplePath(std::string("demo/") + name)),
-                                    target + "/" + name));
-        EXPECT_EQ(project.openProject(target + "/demo.prj"), OpenResult::Opened);
+        EXPECT_EQ(project.openProject(test::copyDemoProject(target)), OpenResult::Opened);
         return target;
     }
 

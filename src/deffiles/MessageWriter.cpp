@@ -34,17 +34,35 @@ bool hasOptions(const MessageItem &item)
            !item.conversionText.empty();
 }
 
+// The marks around an entry, the same in both renderings: a counter's "#"
+// and its number; otherwise the group and optional brackets.
+void appendEntryOpening(std::string &out, const MessageItem &item)
+{
+    if (item.has(ItemFlags::Counter)) {
+        out += '#';
+        return;
+    }
+    if (item.has(ItemFlags::GroupStart))
+        out += '{';
+    if (item.has(ItemFlags::Optional))
+        out += '[';
+}
+
+void appendEntryClosing(std::string &out, const MessageItem &item)
+{
+    if (item.has(ItemFlags::Counter)) {
+        out.append(",").append(std::to_string(item.repeatCount));
+        return;
+    }
+    if (item.has(ItemFlags::Optional))
+        out += ']';
+    if (item.has(ItemFlags::GroupEnd))
+        out += '}';
+}
+
 void appendParameter(std::string &out, MessageItem &item, bool ascii)
 {
-    const bool counter = item.has(ItemFlags::Counter);
-    if (counter) {
-        out += '#';
-    } else {
-        if (item.has(ItemFlags::GroupStart))
-            out += '{';
-        if (item.has(ItemFlags::Optional))
-            out += '[';
-    }
+    appendEntryOpening(out, item);
     out += item.name;
     if (item.multiplier != 1.0)
         out.append("*").append(formatMultiplier(item.multiplier));
@@ -63,27 +81,12 @@ void appendParameter(std::string &out, MessageItem &item, bool ascii)
         out += item.conversionText;
         out += ')';
     }
-    if (counter) {
-        out.append(",").append(std::to_string(item.repeatCount));
-    } else {
-        if (item.has(ItemFlags::Optional))
-            out += ']';
-        if (item.has(ItemFlags::GroupEnd))
-            out += '}';
-    }
+    appendEntryClosing(out, item);
 }
 
 void appendPrintedParameter(std::string &out, const MessageItem &item, bool ascii)
 {
-    const bool counter = item.has(ItemFlags::Counter);
-    if (counter) {
-        out += '#';
-    } else {
-        if (item.has(ItemFlags::GroupStart))
-            out += '{';
-        if (item.has(ItemFlags::Optional))
-            out += '[';
-    }
+    appendEntryOpening(out, item);
     out += item.dataField ? std::string_view(item.dataField->name) : std::string_view(item.name);
     out.append(", id=").append(item.name).append(" ");
     if (item.multiplier != 1.0)
@@ -104,14 +107,7 @@ void appendPrintedParameter(std::string &out, const MessageItem &item, bool asci
                 out.append(", Format index: ").append(std::to_string(item.formatIndex));
         }
     }
-    if (counter) {
-        out.append(",").append(std::to_string(item.repeatCount));
-    } else {
-        if (item.has(ItemFlags::Optional))
-            out += ']';
-        if (item.has(ItemFlags::GroupEnd))
-            out += '}';
-    }
+    appendEntryClosing(out, item);
 }
 
 } // namespace

@@ -37,16 +37,21 @@ int CReceiverMessenger::PrintMessage(int number, std::string &out, bool checksum
         body = "PKELQ,ID";
         break;
     case LinkBaudChange:
-        body = "PKELS,BAUD," + std::to_string(pendingBaudRate_);
+        body = "PKELS,BAUD,";
+        body += std::to_string(pendingBaudRate_);
         break;
     default:
         out.clear();
         return 0;
     }
-    if (checksum)
+    if (checksum) {
         out = sentenceWithChecksum(body);
-    else
-        out.assign("$").append(body).append("\r\n");
+    } else {
+        out.clear();
+        out += '$';
+        out += body;
+        out += "\r\n";
+    }
     return static_cast<int>(out.size());
 }
 
@@ -136,18 +141,34 @@ bool CReceiverClient::takeSentence(std::string &sentence)
     }
 }
 
+bool CReceiverClient::scanPending(int number)
+{
+    std::string sentence;
+    while (takeSentence(sentence)) {
+        const int scanned = ScanMessage(sentence.data(), static_cast<int>(sentence.size()));
+        if (number != LinkUnknown && scanned == number)
+            return true;
+    }
+    return false;
+}
+
+void CReceiverClient::ScanReceived(const char *data, int length)
+{
+    if (length > 0)
+        pending_.append(data, static_cast<std::size_t>(length));
+    scanPending(LinkUnknown);
+}
+
 bool CReceiverClient::WaitResponse(int timeoutMs, int number, int, int)
 {
     if (!link_)
         return false;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::string sentence;
     std::vector<char> buffer(4096);
     for (;;) {
-        while (takeSentence(sentence))
-            if (ScanMessage(sentence.data(), static_cast<int>(sentence.size())) == number)
-                return true;
+        if (scanPending(number))
+            return true;
         if (stop_.load())
             return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
