@@ -79,6 +79,10 @@ public:
     // passed or Stop was called (false).
     bool WaitResponse(int timeoutMs, int number, int, int);
 
+    // Takes bytes as they came off the line: appends them to what is pending
+    // and hands every complete sentence to ScanMessage, as a wait does.
+    void ScanReceived(const char *data, int length);
+
     // Makes a running wait return and sets the stop flag. Safe from any thread.
     void Stop();
     bool stopRequested() const { return stop_.load(); }
@@ -90,6 +94,9 @@ public:
 private:
     // The next complete sentence in pending_, or false.
     bool takeSentence(std::string &sentence);
+    // Scans the complete sentences pending; stops after one of `number`
+    // (true) and leaves the rest pending. LinkUnknown scans them all.
+    bool scanPending(int number);
 
     ILink *link_ = nullptr;
     QString port_;
