@@ -19,7 +19,7 @@ $(TEST_DIR)/CMakeCache.txt: | deps
 # Until the window exists this shows what the core makes of the demo project:
 # the print text of its messages, parameters named from its data file.
 run: deps $(RELEASE_DIR)/CMakeCache.txt
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target rvfutil
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	$(RELEASE_DIR)/bin/rvfutil print-mdf $(DEMO)/demo.mdf --data $(DEMO)/demo.rdf
 
 # Sanitizer reports abort the test that caused them, so any report fails the run.
