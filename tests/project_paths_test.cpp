@@ -100,6 +100,10 @@ TEST(PrivateProfile, WritingKeepsEveryOtherByte)
          "[DATA File]\nX=1\n\n[Other]\nA=b", "DATA File", "d.rdf", "[DATA File]\nX=1\nFilename=d.rdf\r\n\n[Other]\nA=b"},
         {"appends a section", "[Other]\r\nA=b", "DATA File", "d.rdf", "[Other]\r\nA=b\r\n[DATA File]\r\nFilename=d.rdf\r\n"},
         {"section at the end without line end", "[DATA File]", "DATA File", "d", "[DATA File]\r\nFilename=d\r\n"},
+        {"a bare CR at the end gets its LF before the new key", "[MDF File\r", "MDF File", "m",
+         "[MDF File\r\nFilename=m\r\n"},
+        {"a bare CR at the end gets its LF before the new section", "[Other]\r\nA=b\r", "DATA File", "d",
+         "[Other]\r\nA=b\r\n[DATA File]\r\nFilename=d\r\n"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PrivateProfile::writeTo(c.before, c.section, "Filename", c.value), c.after) << c.what;

@@ -96,6 +96,16 @@ Found find(const QByteArray &bytes, const std::vector<Line> &lines, const QByteA
     return found;
 }
 
+// What completes the file's last line before something is added behind it: a
+// file that ends in a bare CR needs only the LF (anything added after the CR
+// would run on in the same line).
+QByteArray missingLineEnd(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.endsWith('\n'))
+        return {};
+    return bytes.endsWith('\r') ? QByteArray("\n") : QByteArray("\r\n");
+}
+
 } // namespace
 
 std::optional<QByteArray> PrivateProfile::readFrom(const QByteArray &bytes, const QByteArray &section,
@@ -127,13 +137,12 @@ QByteArray PrivateProfile::writeTo(const QByteArray &bytes, const QByteArray &se
     if (found.section) {
         const Line &last = lines[found.lastInSection];
         QByteArray insert = entry + "\r\n";
-        if (last.contentEnd == last.end) // the file ends without a line end
-            insert.prepend("\r\n");
+        if (last.end == bytes.size()) // the section's last line may end the file without LF
+            insert.prepend(missingLineEnd(bytes));
         out.insert(last.end, insert);
         return out;
     }
-    if (!out.isEmpty() && !out.endsWith('\n'))
-        out += "\r\n";
+    out += missingLineEnd(out);
     out += '[' + section + "]\r\n" + entry + "\r\n";
     return out;
 }
