@@ -150,3 +150,38 @@ TEST(RoundTrip, WhatTheFormatCannotCarry)
         EXPECT_EQ(back[0], expected) << c.what;
     }
 }
+
+// Inputs the fuzzer found where reader and writer disagreed. After one round
+// the messages are a fixed point; where nothing the format cannot carry is
+// involved, the first round already gives the same messages.
+TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
+{
+    struct Case {
+        const char *what;
+        std::string input;
+        std::size_t messages;
+        bool sameAfterOneRound;
+    };
+    const Case cases[] = {
+        {"a comment behind a bare CR is no title", "i\r\nCommand:\r; @a", 0, true},
+        {"a comment behind a bare CR is no value", "Command:\nABC\nIdentifier:\r//7\nType:\noutput,ascii,kelvorn\n", 1, true},
+        {"an element that sets nothing is skipped", "Command:\nABC\nSetting parameters:\n*,LAT,(),LON\n", 1, true},
+        {"marks before a \"*\" without a number", "Command:\nABC\nSetting parameters:\n{LAT,LON}*,[ALT]*x\n", 1, true},
+        {"a cut name ends in no mark", "Command:\nABC\nSetting parameters:\n" + std::string(62, 'N') + "}}}X,[" +
+                                            std::string(61, 'O') + "]]P\n", 1, true},
+        {"both directions: no identifier for what is written as input",
+         "Command:\nABC\nType:\noutputinput,ascii,kelvorn\nIdentifier:\n7\n", 1, false},
+        {"both headers: no commands for what is written as kelvorn",
+         "Command:\nABC\nType:\noutput,ascii,kelvornother\nQuery command:\nQ\n", 1, false},
+    };
+    for (const Case &c : cases) {
+        auto first = readAll(c.input);
+        ASSERT_EQ(first.size(), c.messages) << c.what;
+        auto second = readAll(writeAll(first));
+        ASSERT_EQ(second.size(), first.size()) << c.what;
+        if (c.sameAfterOneRound)
+            EXPECT_EQ(second, first) << c.what;
+        auto third = readAll(writeAll(second));
+        EXPECT_EQ(third, second) << c.what;
+    }
+}

@@ -234,6 +234,7 @@ Marks findMarks(std::string_view e)
 
 MessageItem parseParameterElement(std::string_view e, bool ascii, const ReportContext &context)
 {
+    const std::string_view whole = e;
     MessageItem item;
     if (e.starts_with('#')) {
         item.itemFlags |= ItemFlags::Counter;
@@ -264,11 +265,25 @@ MessageItem parseParameterElement(std::string_view e, bool ascii, const ReportCo
             star = npos; // a "*" among the options is no multiplier
     }
     if (star != npos) {
-        if (auto multiplier = scanDouble(e.substr(star + 1)))
+        if (auto multiplier = scanDouble(e.substr(star + 1))) {
             item.multiplier = *multiplier;
+        } else if (open == npos) {
+            // Nothing is kept of a "*" without a number, and nothing follows
+            // the name: read the element as if it ended before the "*", as
+            // it is written back ("A}*" is "A}", a group's end).
+            const std::size_t cut = static_cast<std::size_t>(e.data() - whole.data()) + star;
+            return parseParameterElement(whole.substr(0, cut), ascii, context);
+        }
         e = e.substr(0, star);
     }
     setItemName(item, e, context);
+    if (e.size() > kItemTextMax) {
+        // The cut may leave a mark at the name's end that, written back,
+        // would read as a group's end or optional brackets.
+        std::string &name = item.name;
+        while (!name.empty() && (name.back() == '}' || (name.size() >= 2 && name.front() == '[' && name.back() == ']')))
+            name.pop_back();
+    }
     return item;
 }
 
@@ -282,6 +297,10 @@ void readParameters(MessageDef &message, std::string_view list, const ReportCont
         if (element->empty())
             break;
         MessageItem item = parseParameterElement(*element, message.isAscii(), context);
+        // An element that names nothing and sets nothing ("*", "()") would be
+        // written back as an empty element, which ends the list: skip it.
+        if (item == MessageItem{})
+            continue;
         bool listEnds = false;
         if (item.has(ItemFlags::Counter)) {
             if (auto number = elements.next()) {

@@ -25,6 +25,18 @@ std::string typeWords(const MessageDef &message, std::string_view separator)
     return words;
 }
 
+// A message with both bits of a pair is written as the word typeWords picks
+// for it; the sections that belong to the other word stay out, or they would
+// come back on a message that the reader no longer writes them for.
+bool writtenAsOutput(const MessageDef &message)
+{
+    return message.has(MessageFlags::Output) && !message.has(MessageFlags::Input);
+}
+bool writtenWithOtherHeader(const MessageDef &message)
+{
+    return message.has(MessageFlags::OtherHeader) && !message.has(MessageFlags::KelvornHeader);
+}
+
 bool hasOptions(const MessageItem &item)
 {
     // A conversion text that matched no table row is kept as well: it is what
@@ -125,7 +137,7 @@ bool writeMessageDef(MessageDef &message, std::string &out)
     const bool ascii = message.isAscii();
     appendSection(out, "Command:", message.title());
     appendSection(out, "Type:", typeWords(message, ","));
-    if (message.has(MessageFlags::Output) && !message.identifier().empty())
+    if (writtenAsOutput(message) && !message.identifier().empty())
         appendSection(out, "Identifier:", message.identifier());
     if (filled(message.description))
         appendSection(out, "Description:", *message.description);
@@ -157,7 +169,7 @@ bool writeMessageDef(MessageDef &message, std::string &out)
             list.pop_back();
         appendSection(out, "Setting parameters:", list);
     }
-    if (message.has(MessageFlags::OtherHeader)) {
+    if (writtenWithOtherHeader(message)) {
         if (filled(message.queryCommand))
             appendSection(out, "Query command:", *message.queryCommand);
         if (filled(message.setCommand))
@@ -177,7 +189,7 @@ bool printMessageDef(const MessageDef &message, std::string &out)
     const bool ascii = message.isAscii();
     appendSection(out, "Command:", "$" + message.title());
     appendSection(out, "Type:", typeWords(message, ", "));
-    if (message.has(MessageFlags::Output) && !message.identifier().empty())
+    if (writtenAsOutput(message) && !message.identifier().empty())
         appendSection(out, "Identifier:", message.identifier());
     if (filled(message.description))
         appendSection(out, "Description:", *message.description);
@@ -197,7 +209,7 @@ bool printMessageDef(const MessageDef &message, std::string &out)
             out.append(kLineEnd);
         out.append(kLineEnd).append(kLineEnd);
     }
-    if (message.has(MessageFlags::OtherHeader)) {
+    if (writtenWithOtherHeader(message)) {
         if (filled(message.queryCommand))
             appendSection(out, "Query command:", "$" + *message.queryCommand);
         if (filled(message.setCommand))

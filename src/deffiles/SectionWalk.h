@@ -13,6 +13,16 @@ namespace rvf {
 // continues at the position the handler returns. valuePosition is npos when
 // the keyword line ends the block. Of several consecutive keyword lines only
 // the last counts; lines that are neither keywords nor consumed are skipped.
+// Where the value behind a keyword line starts: the next non-blank position,
+// past any comment there. A block holds no comment lines, but a bare CR ends
+// a line for the walk and not for the block reader, so a comment can still
+// stand behind one; taken as a value it could never be written back.
+inline std::size_t valueStart(std::string_view text, std::size_t from)
+{
+    const std::size_t pos = skipSpace(text, from);
+    return pos != npos && startsCommentAt(text, pos) ? skipCommentLines(text, pos) : pos;
+}
+
 template <class Match, class Handle>
 void walkSections(std::string_view text, Match match, Handle handle)
 {
@@ -28,16 +38,18 @@ void walkSections(std::string_view text, Match match, Handle handle)
         }
         std::size_t eol = lineEnd(text, pos);
         int keyword = match(text.substr(pos, eol - pos));
-        pos = skipSpace(text, eol);
-        if (keyword < 0)
+        if (keyword < 0) {
+            pos = skipSpace(text, eol);
             continue; // a stray value line
+        }
+        pos = valueStart(text, eol);
         while (pos != npos) {
             eol = lineEnd(text, pos);
             const int next = match(text.substr(pos, eol - pos));
             if (next < 0)
                 break;
             keyword = next;
-            pos = skipSpace(text, eol);
+            pos = valueStart(text, eol);
         }
         pos = handle(keyword, pos);
     }
