@@ -162,13 +162,14 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
         std::size_t messages;
         bool sameAfterOneRound;
     };
+    const std::string head = "Command:\nABC\nType:\noutput,ascii,kelvorn\n";
     const Case cases[] = {
         {"a comment behind a bare CR is no title", "i\r\nCommand:\r; @a", 0, true},
-        {"a comment behind a bare CR is no value", "Command:\nABC\nIdentifier:\r//7\nType:\noutput,ascii,kelvorn\n", 1, true},
-        {"an element that sets nothing is skipped", "Command:\nABC\nSetting parameters:\n*,LAT,(),LON\n", 1, true},
-        {"marks before a \"*\" without a number", "Command:\nABC\nSetting parameters:\n{LAT,LON}*,[ALT]*x\n", 1, true},
-        {"a cut name ends in no mark", "Command:\nABC\nSetting parameters:\n" + std::string(62, 'N') + "}}}X,[" +
-                                            std::string(61, 'O') + "]]P\n", 1, true},
+        {"a comment behind a bare CR is no value", head + "Identifier:\r//7\n", 1, true},
+        {"an element that sets nothing is skipped", head + "Setting parameters:\n*,LAT,(),LON\n", 1, true},
+        {"marks before a \"*\" without a number", head + "Setting parameters:\n{LAT,LON}*,[ALT]*x,(}*\n", 1, true},
+        {"a cut name ends in no mark",
+         head + "Setting parameters:\n" + std::string(62, 'N') + "}}}X,[" + std::string(61, 'O') + "]]P\n", 1, true},
         {"both directions: no identifier for what is written as input",
          "Command:\nABC\nType:\noutputinput,ascii,kelvorn\nIdentifier:\n7\n", 1, false},
         {"both headers: no commands for what is written as kelvorn",
@@ -179,8 +180,9 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
         ASSERT_EQ(first.size(), c.messages) << c.what;
         auto second = readAll(writeAll(first));
         ASSERT_EQ(second.size(), first.size()) << c.what;
-        if (c.sameAfterOneRound)
+        if (c.sameAfterOneRound) {
             EXPECT_EQ(second, first) << c.what;
+        }
         auto third = readAll(writeAll(second));
         EXPECT_EQ(third, second) << c.what;
     }

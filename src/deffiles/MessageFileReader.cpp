@@ -253,7 +253,8 @@ MessageItem parseParameterElement(std::string_view e, bool ascii, const ReportCo
         e = e.substr(1, e.size() - 2);
     }
     auto [open, firstClose, star] = findMarks(e);
-    if (open != npos && firstClose != npos) {
+    const bool options = open != npos && firstClose != npos;
+    if (options) {
         // The options end at the first ")" after the "("; one that only stands
         // before it leaves the options running to the element's end.
         std::size_t close = firstClose > open ? firstClose : e.find(')', open + 1);
@@ -267,7 +268,7 @@ MessageItem parseParameterElement(std::string_view e, bool ascii, const ReportCo
     if (star != npos) {
         if (auto multiplier = scanDouble(e.substr(star + 1))) {
             item.multiplier = *multiplier;
-        } else if (open == npos) {
+        } else if (!options) {
             // Nothing is kept of a "*" without a number, and nothing follows
             // the name: read the element as if it ended before the "*", as
             // it is written back ("A}*" is "A}", a group's end).
