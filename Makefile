@@ -5,7 +5,10 @@ RELEASE_DIR := build/release
 TEST_DIR := build/asan
 DEMO := examples/demo
 
-.PHONY: deps run test bench clean
+FUZZ_SECONDS ?= 60
+CI_FUZZ_SECONDS ?= 30
+
+.PHONY: deps run test fuzz bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -30,6 +33,11 @@ test: deps $(TEST_DIR)/CMakeCache.txt
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  QT_QPA_PLATFORM=offscreen \
 	  ctest --output-on-failure -j $(JOBS)
+	bash scripts/run-fuzzers $(CI_FUZZ_SECONDS)
+
+# Every reader of outside input under libFuzzer (fuzz/), FUZZ_SECONDS each.
+fuzz: deps
+	bash scripts/run-fuzzers $(FUZZ_SECONDS)
 
 bench: deps $(RELEASE_DIR)/CMakeCache.txt
 	cmake --build $(RELEASE_DIR) -j $(JOBS)

@@ -1,0 +1,82 @@
+// Any bytes as a message definition file: every message is read, written back
+// and read again.
+//
+// The writer cannot carry everything the reader accepts (constants move ahead
+// of the parameters, only the words of the type come back, blanks in single
+// values go, the multiplier keeps six digits, ...), so the first read and the
+// second may differ in those ways. What must hold:
+//  - every message read comes back, with its title, as one message;
+//  - the write is a fixed point after one round: read(write(second)) equals
+//    the second read exactly, and writing it again gives the same bytes;
+//  - the parameter entries (constants aside) keep their names and order.
+
+#include "BlockReader.h"
+#include "MessageFileReader.h"
+#include "MessageWriter.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace rvf;
+
+namespace {
+
+std::string writeAll(std::vector<MessageDef> &messages)
+{
+    std::string all, one;
+    for (MessageDef &message : messages) {
+        writeMessageDef(message, one);
+        all += one;
+    }
+    return all;
+}
+
+std::vector<MessageDef> readAll(std::string bytes)
+{
+    WarningLog log;
+    BlockReader reader(std::move(bytes));
+    return readMessages(reader, ReportContext{&log, "f.mdf", "f.rdf"});
+}
+
+std::vector<std::string> parameterNames(const MessageDef &m)
+{
+    std::vector<std::string> names;
+    for (const MessageItem &item : m.items())
+        if (!item.has(ItemFlags::Constant))
+            names.push_back(item.name);
+    return names;
+}
+
+[[noreturn]] void fail(const char *what, const std::string &a = {}, const std::string &b = {})
+{
+    std::fprintf(stderr, "fuzz_mdf: %s\n--- a ---\n%s\n--- b ---\n%s\n", what, a.c_str(), b.c_str());
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    std::vector<MessageDef> first = readAll(std::string(reinterpret_cast<const char *>(data), size));
+    const std::string text1 = writeAll(first);
+    std::vector<MessageDef> second = readAll(text1);
+    if (second.size() != first.size())
+        fail("the written messages do not read back as as many messages", text1);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (second[i].title() != first[i].title())
+            fail("a title changed on the way back", first[i].title(), second[i].title());
+        if (parameterNames(second[i]) != parameterNames(first[i]))
+            fail("the parameter names changed on the way back", text1);
+    }
+    const std::string text2 = writeAll(second);
+    std::vector<MessageDef> third = readAll(text2);
+    if (third != second)
+        fail("the second and third reads differ", text1, text2);
+    const std::string text3 = writeAll(third);
+    if (text3 != text2)
+        fail("writing the same messages twice gives different text", text2, text3);
+    return 0;
+}
