@@ -351,6 +351,11 @@ struct Scratch {
     std::string text;
 };
 
+// Whether a value read from several pieces ("/ /", or "/" and "/x" on two
+// lines) came to start like a comment: written back on its own line it would
+// be one, so such a value counts as absent.
+bool looksLikeComment(std::string_view value) { return !value.empty() && startsCommentAt(value, 0); }
+
 void parseMessageBlock(MessageDef &message, std::string_view block, const ReportContext &context,
                        Scratch &scratch)
 {
@@ -362,6 +367,8 @@ void parseMessageBlock(MessageDef &message, std::string_view block, const Report
         switch (keyword) {
         case MS_Command:
             pos = readCompactValue(block, pos, value);
+            if (looksLikeComment(value))
+                return pos;
             if (value.size() > kTitleMax) {
                 reportError(context, ErrorCode::TitleTooLong, FileKind::MessageFile, value);
                 value.resize(kTitleMax);
@@ -370,6 +377,8 @@ void parseMessageBlock(MessageDef &message, std::string_view block, const Report
             return pos;
         case MS_Identifier:
             pos = readCompactValue(block, pos, value);
+            if (looksLikeComment(value))
+                return pos;
             if (value.size() > kIdentifierMax) {
                 reportError(context, ErrorCode::MessageIdTooLong, FileKind::MessageFile);
                 value.resize(kIdentifierMax);
@@ -385,7 +394,8 @@ void parseMessageBlock(MessageDef &message, std::string_view block, const Report
             text.clear();
             pos = forEachValueLine(block, pos, matchMessageLine,
                                    [&](std::string_view line) { text.append(line); });
-            message.description.emplace(text); // sized once, not grown line by line
+            if (!looksLikeComment(text))
+                message.description.emplace(text); // sized once, not grown line by line
             return pos;
         }
         case MS_Parameters:
@@ -398,18 +408,26 @@ void parseMessageBlock(MessageDef &message, std::string_view block, const Report
             return pos;
         case MS_Ack:
             pos = readCompactValue(block, pos, value);
+            if (looksLikeComment(value))
+                return pos;
             message.ack = value;
             return pos;
         case MS_Nak:
             pos = readCompactValue(block, pos, value);
+            if (looksLikeComment(value))
+                return pos;
             message.nak = value;
             return pos;
         case MS_Query:
             pos = readCompactValue(block, pos, value);
+            if (looksLikeComment(value))
+                return pos;
             message.queryCommand = value;
             return pos;
         case MS_Set:
             pos = readCompactValue(block, pos, value);
+            if (looksLikeComment(value))
+                return pos;
             message.setCommand = value;
             return pos;
         default: // "See also:", "Example:", "Note:" consume nothing
