@@ -171,6 +171,7 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
         {"a cut name ends in no mark",
          head + "Setting parameters:\n" + std::string(62, 'N') + "}}}X,[" + std::string(61, 'O') + "]]P\n", 1, true},
         {"a title that compacts to a comment", "Command:\n/\t/\n", 0, true},
+        {"a title that compacts to a keyword", "Command:\nT\type:\n", 0, true},
         {"values that come to start like a comment", head + "Acknowledgment:\n/ /A\nDescription:\n/\n/x\n", 1, true},
         {"both directions: no identifier for what is written as input",
          "Command:\nABC\nType:\noutputinput,ascii,kelvorn\nIdentifier:\n7\n", 1, false},

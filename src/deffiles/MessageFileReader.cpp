@@ -351,10 +351,13 @@ struct Scratch {
     std::string text;
 };
 
-// Whether a value read from several pieces ("/ /", or "/" and "/x" on two
-// lines) came to start like a comment: written back on its own line it would
-// be one, so such a value counts as absent.
-bool looksLikeComment(std::string_view value) { return !value.empty() && startsCommentAt(value, 0); }
+// Whether a value read from several pieces ("/ /", "T\type:", or "/" and "/x"
+// on two lines) came to start like a comment or a keyword line: written back
+// on its own line it would be one, so such a value counts as absent.
+bool looksLikeComment(std::string_view value)
+{
+    return !value.empty() && (startsCommentAt(value, 0) || matchMessageLine(value) >= 0);
+}
 
 void parseMessageBlock(MessageDef &message, std::string_view block, const ReportContext &context,
                        Scratch &scratch)
