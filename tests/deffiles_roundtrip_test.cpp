@@ -168,6 +168,7 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
         {"a comment behind a bare CR is no value", head + "Identifier:\r//7\n", 1, true},
         {"an element that sets nothing is skipped", head + "Setting parameters:\n*,LAT,(),LON\n", 1, true},
         {"marks before a \"*\" without a number", head + "Setting parameters:\n{LAT,LON}*,[ALT]*x,(}*\n", 1, true},
+        {"a counter keeps no marks in its name", head + "Setting parameters:\n#}},2,#{{[[N]]}},3\n", 1, false},
         {"a cut name ends in no mark",
          head + "Setting parameters:\n" + std::string(62, 'N') + "}}}X,[" + std::string(61, 'O') + "]]P\n", 1, true},
         {"a title that compacts to a comment", "Command:\n/\t/\n", 0, true},

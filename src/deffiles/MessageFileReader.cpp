@@ -240,17 +240,26 @@ MessageItem parseParameterElement(std::string_view e, bool ascii, const ReportCo
         item.itemFlags |= ItemFlags::Counter;
         e.remove_prefix(1);
     }
-    if (e.starts_with('{')) {
-        item.itemFlags |= ItemFlags::GroupStart;
-        e.remove_prefix(1);
-    }
-    if (e.ends_with('}')) {
-        item.itemFlags |= ItemFlags::GroupEnd;
-        e.remove_suffix(1);
-    }
-    if (e.size() >= 2 && e.starts_with('[') && e.ends_with(']')) {
-        item.itemFlags |= ItemFlags::Optional;
-        e = e.substr(1, e.size() - 2);
+    // A counter is written without these marks, so a name of its own must not
+    // keep one that the next read would take for a mark: all of them go.
+    const bool counter = item.has(ItemFlags::Counter);
+    for (bool marked = true; marked;) {
+        marked = false;
+        if (e.starts_with('{')) {
+            item.itemFlags |= ItemFlags::GroupStart;
+            e.remove_prefix(1);
+            marked = counter;
+        }
+        if (e.ends_with('}')) {
+            item.itemFlags |= ItemFlags::GroupEnd;
+            e.remove_suffix(1);
+            marked = counter;
+        }
+        if (e.size() >= 2 && e.starts_with('[') && e.ends_with(']')) {
+            item.itemFlags |= ItemFlags::Optional;
+            e = e.substr(1, e.size() - 2);
+            marked = counter;
+        }
     }
     auto [open, firstClose, star] = findMarks(e);
     const bool options = open != npos && firstClose != npos;
