@@ -174,6 +174,40 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
         {"a title that compacts to a comment", "Command:\n/\t/\n", 0, true},
         {"a title that compacts to a keyword", "Command:\nT\type:\n", 0, true},
         {"values that come to start like a comment", head + "Acknowledgment:\n/ /A\nDescription:\n/\n/x\n", 1, true},
+        // A written list longer than a line, cut by the reader before a ";".
+        {"a list longer than a line", std::string(
+             "Command:\r\nFX\r\n\n\r\nSetting parameters:\200\377\377\377\377\377\372\nC_TIME1)L,AT(ACZ_SI2.\r\nBC"
+             "he; HanSITE),E),\377\377Setting parameters:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; i\377"
+             "\377\377\377\377\377\377\377//tting paramters:\r\nTOW*1000\377\377\377\377\377\377\377\377anSITE"
+             "),A\r\n\nTOW*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSIT"
+             "E),A\r\ner coded pos\377\377\377\377\377\377\377\377Setting parameters:\r\nTOW*1000(BChe; HanSIT"
+             "E),A\r\n\nTOW*1000(BChe; HanSITE),A\r:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE)"
+             ",A\r\nosi\377\377\377\377\377\377\377\377Setting parameters:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTO"
+             "W*1000(BChe; HanSITE),\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\n0(BChe"
+             ";*\000anSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\ner coded posi\377\377\377\377\377\377\377\377S"
+             "etting parameters:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOWE)\343\005\000\000\000\000\000\000aramet"
+             "ers:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; i\377\377\377\377C\332\246\000\340a\000\000"
+             "ing parameters:\r\nTOW*1000(BChe; HanSITE),A000(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:\r\nTO"
+             "W*1000(BChe; HanSITE),A\rOW*1000(BChe; Haetting parameters:\r\nTOW*1000(BChe; HanSITE),ATOW*1000"
+             "(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377/\000"
+             "\000\000\000\000\000\000etting parameters:\r\nTOW*1000(BChe; Ha\000\000\000\000\000etting parame"
+             "ters:\r\nTOW*1000(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTO"
+             "W*1000(BChe; HanSITE),A\r\nEA\r\noi\377/\000\000\000\000\000\000\000etting parameters:\r\nTOW*10"
+             "00(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BC"
+             "he; HanSITE),A\r\nE),A\r\n),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377/\000\000\000\000\000\000\000"
+             "etting parameters:\r\nTOW*1000(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:1000(BChe; HanSITE"
+             "),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377/\000\000\000\000\000\000\000etting parameters:000(B"
+             "Che; HaHanSITE),A\r\noi\377/\000\000\000\000\000\000\000etting parameters:000(BChe; HanSITE),ATO"
+             "W*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\nE),"
+             "A\r\n),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377/\000\000\000\000\000\000\000etting parameters:"
+             "\r\nTOW*1000(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTO"
+             "W*1000(BChe; HanSITE),A\r\ntting parameters:\r\nTOW*1000(BChe; HanSITE),ATOW*1000(BChe; HanSITE)"
+             ",A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377/\000\000\000\000\000"
+             "\000\000etting parameters:000(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; "
+             "HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\nE),A\r\n),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377"
+             "/\000\000\000\000\000\000\000etting parameters:\r\nTOW*1000(BChe; HanSITE),ATOW*1000(BChe; HanSI"
+             "TE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\n", 2376),
+         1, false},
         {"both directions: no identifier for what is written as input",
          "Command:\nABC\nType:\noutputinput,ascii,kelvorn\nIdentifier:\n7\n", 1, false},
         {"both headers: no commands for what is written as kelvorn",
@@ -186,6 +220,11 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
         ASSERT_EQ(second.size(), first.size()) << c.what;
         if (c.sameAfterOneRound) {
             EXPECT_EQ(second, first) << c.what;
+        }
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            ASSERT_EQ(second[i].itemCount(), first[i].itemCount()) << c.what;
+            for (int k = 0; k < first[i].itemCount(); ++k)
+                EXPECT_EQ(second[i].item(k).name, first[i].item(k).name) << c.what;
         }
         auto third = readAll(writeAll(second));
         EXPECT_EQ(third, second) << c.what;

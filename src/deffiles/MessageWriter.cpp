@@ -1,5 +1,6 @@
 #include "MessageWriter.h"
 
+#include "TextScan.h"
 #include "TypeTables.h"
 
 #include <charconv>
@@ -16,6 +17,34 @@ void appendSection(std::string &out, std::string_view keyword, std::string_view 
 }
 
 bool filled(const OwnedText &text) { return text && !text->empty(); }
+
+// The reader takes a line longer than 2047 characters in pieces, and a piece
+// that starts like a comment is dropped. A long list therefore goes on in
+// the next line after a comma (the reader joins a list's lines again), in
+// front of an entry that cannot be taken for a comment or a keyword.
+std::string wrapList(std::string_view list)
+{
+    constexpr std::size_t kWrapAt = 1024;
+    const auto safeStart = [](std::string_view entry) {
+        return !entry.empty() && !isSpace(entry[0]) && entry[0] != ';' && entry[0] != '/' &&
+               matchMessageKeyword(entry) < 0;
+    };
+    std::string out;
+    std::size_t lineStart = 0;
+    for (std::size_t pos = 0;;) {
+        const std::size_t comma = list.find(',', pos);
+        const std::string_view entry = list.substr(pos, comma == npos ? npos : comma - pos);
+        if (pos > 0 && out.size() - lineStart + entry.size() + 1 > kWrapAt && safeStart(entry)) {
+            out += kLineEnd;
+            lineStart = out.size();
+        }
+        out += entry;
+        if (comma == npos)
+            return out;
+        out += ',';
+        pos = comma + 1;
+    }
+}
 
 std::string typeWords(const MessageDef &message, std::string_view separator)
 {
@@ -154,7 +183,7 @@ bool writeMessageDef(MessageDef &message, std::string &out)
         }
         if (!list.empty())
             list.pop_back();
-        appendSection(out, "Constants:", list);
+        appendSection(out, "Constants:", wrapList(list));
     }
     if (message.itemCount() != 0) {
         std::string list;
@@ -167,7 +196,7 @@ bool writeMessageDef(MessageDef &message, std::string &out)
         }
         if (!list.empty())
             list.pop_back();
-        appendSection(out, "Setting parameters:", list);
+        appendSection(out, "Setting parameters:", wrapList(list));
     }
     if (writtenWithOtherHeader(message)) {
         if (filled(message.queryCommand))
