@@ -173,6 +173,7 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
          head + "Setting parameters:\n" + std::string(62, 'N') + "}}}X,[" + std::string(61, 'O') + "]]P\n", 1, true},
         {"a title that compacts to a comment", "Command:\n/\t/\n", 0, true},
         {"a title that compacts to a keyword", "Command:\nT\type:\n", 0, true},
+        {"a list that compacts to a keyword", head + "Setting parameters:\nT\type:\n", 1, true},
         {"values that come to start like a comment", head + "Acknowledgment:\n/ /A\nDescription:\n/\n/x\n", 1, true},
         // A written list longer than a line, cut by the reader before a ";".
         {"a list longer than a line", std::string(

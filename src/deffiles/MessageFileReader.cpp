@@ -412,11 +412,13 @@ void parseMessageBlock(MessageDef &message, std::string_view block, const Report
         }
         case MS_Parameters:
             pos = gatherList(block, pos, value);
-            readParameters(message, value, context);
+            if (!looksLikeComment(value))
+                readParameters(message, value, context);
             return pos;
         case MS_Constants:
             pos = gatherList(block, pos, value);
-            readConstants(message, value, context);
+            if (!looksLikeComment(value))
+                readConstants(message, value, context);
             return pos;
         case MS_Ack:
             pos = readCompactValue(block, pos, value);
