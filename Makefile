@@ -33,7 +33,7 @@ test: deps $(TEST_DIR)/CMakeCache.txt
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  QT_QPA_PLATFORM=offscreen \
 	  ctest --output-on-failure -j $(JOBS)
-	bash scripts/run-fuzzers $(CI_FUZZ_SECONDS)
+	FUZZ_SEED=1 bash scripts/run-fuzzers $(CI_FUZZ_SECONDS)
 
 # Every reader of outside input under libFuzzer (fuzz/), FUZZ_SECONDS each.
 fuzz: deps

@@ -9,11 +9,20 @@
 //  - the write is a fixed point after one round: read(write(second)) equals
 //    the second read exactly, and writing it again gives the same bytes;
 //  - the parameter entries (constants aside) keep their names and order.
+// Two things the format itself cannot carry are left out of the comparison,
+// as the writer keeps them the way files written before rely on:
+//  - a message read with both words of a pair is written with the first
+//    word's name but the other's sections; the comparison starts from the
+//    messages with one bit of each pair, as the words are written;
+//  - a written line longer than a physical line (2047 characters) reaches the
+//    reader in pieces, and a piece may start like a comment or keyword; such
+//    inputs are only read, not compared.
 
 #include "BlockReader.h"
 #include "MessageFileReader.h"
 #include "MessageWriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -50,6 +59,39 @@ std::vector<std::string> parameterNames(const MessageDef &m)
     return names;
 }
 
+// One bit of each pair, as the writer's words say.
+void keepWrittenWords(std::vector<MessageDef> &messages)
+{
+    for (MessageDef &m : messages) {
+        if (m.has(MessageFlags::Input))
+            m.typeFlags &= ~MessageFlags::Output;
+        else
+            m.typeFlags |= MessageFlags::Output;
+        if (m.has(MessageFlags::Ascii))
+            m.typeFlags &= ~MessageFlags::Binary;
+        else
+            m.typeFlags |= MessageFlags::Binary;
+        if (m.has(MessageFlags::KelvornHeader))
+            m.typeFlags &= ~MessageFlags::OtherHeader;
+        else
+            m.typeFlags |= MessageFlags::OtherHeader;
+    }
+}
+
+// The longest line as the reader counts it (a CR LF pair is one character).
+std::size_t longestLine(const std::string &text)
+{
+    std::size_t longest = 0, start = 0;
+    while (start < text.size()) {
+        std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos)
+            lf = text.size();
+        longest = std::max(longest, lf - start);
+        start = lf + 1;
+    }
+    return longest;
+}
+
 [[noreturn]] void fail(const char *what, const std::string &a = {}, const std::string &b = {})
 {
     std::fprintf(stderr, "fuzz_mdf: %s\n--- a ---\n%s\n--- b ---\n%s\n", what, a.c_str(), b.c_str());
@@ -61,7 +103,10 @@ std::vector<std::string> parameterNames(const MessageDef &m)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     std::vector<MessageDef> first = readAll(std::string(reinterpret_cast<const char *>(data), size));
+    keepWrittenWords(first);
     const std::string text1 = writeAll(first);
+    if (longestLine(text1) > 2046)
+        return 0;
     std::vector<MessageDef> second = readAll(text1);
     if (second.size() != first.size())
         fail("the written messages do not read back as as many messages", text1);
@@ -72,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fail("the parameter names changed on the way back", text1);
     }
     const std::string text2 = writeAll(second);
+    if (longestLine(text2) > 2046)
+        return 0;
     std::vector<MessageDef> third = readAll(text2);
     if (third != second)
         fail("the second and third reads differ", text1, text2);

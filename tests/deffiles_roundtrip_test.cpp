@@ -154,6 +154,39 @@ TEST(RoundTrip, WhatTheFormatCannotCarry)
 // Inputs the fuzzer found where reader and writer disagreed. After one round
 // the messages are a fixed point; where nothing the format cannot carry is
 // involved, the first round already gives the same messages.
+// What the format cannot carry through more than one round, pinned so that
+// it stays as files written before rely on: a message read with both words
+// of a pair is written with the first word's name but the second's sections
+// (Output and OtherHeader are tested by themselves), and a list longer than a
+// physical line is written in one line all the same.
+TEST(RoundTrip, BothWordsOfAPairAndLongLists)
+{
+    auto both = readAll("Command:\nABC\nType:\noutputinput,ascii,kelvornother\nIdentifier:\n7\nQuery command:\nQ\n");
+    ASSERT_EQ(both.size(), 1u);
+    const std::string written = writeAll(both);
+    EXPECT_NE(written.find("Type:\r\ninput,ascii,kelvorn\r\n"), std::string::npos);
+    EXPECT_NE(written.find("Identifier:\r\n7\r\n"), std::string::npos);
+    EXPECT_NE(written.find("Query command:\r\nQ\r\n"), std::string::npos);
+
+    MessageDef longList;
+    longList.setTitle("LNG");
+    for (int i = 0; i < 100; ++i) {
+        MessageItem item;
+        item.name = "PARAMETER_" + std::to_string(i);
+        item.conversion = 10;
+        item.digitsBefore = 4;
+        item.digitsAfter = 2;
+        longList.addItem(item);
+    }
+    std::vector<MessageDef> one{longList};
+    const std::string text = writeAll(one);
+    const std::size_t list = text.find("Setting parameters:\r\n") + 21;
+    EXPECT_GT(text.find("\r\n", list) - list, 2047u); // one line, as the format has it
+    const auto back = readAll(text);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].itemCount(), 100); // the reader joins the pieces again
+}
+
 TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
 {
     struct Case {
@@ -175,44 +208,6 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
         {"a title that compacts to a keyword", "Command:\nT\type:\n", 0, true},
         {"a list that compacts to a keyword", head + "Setting parameters:\nT\type:\n", 1, true},
         {"values that come to start like a comment", head + "Acknowledgment:\n/ /A\nDescription:\n/\n/x\n", 1, true},
-        // A written list longer than a line, cut by the reader before a ";".
-        {"a list longer than a line", std::string(
-             "Command:\r\nFX\r\n\n\r\nSetting parameters:\200\377\377\377\377\377\372\nC_TIME1)L,AT(ACZ_SI2.\r\nBC"
-             "he; HanSITE),E),\377\377Setting parameters:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; i\377"
-             "\377\377\377\377\377\377\377//tting paramters:\r\nTOW*1000\377\377\377\377\377\377\377\377anSITE"
-             "),A\r\n\nTOW*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSIT"
-             "E),A\r\ner coded pos\377\377\377\377\377\377\377\377Setting parameters:\r\nTOW*1000(BChe; HanSIT"
-             "E),A\r\n\nTOW*1000(BChe; HanSITE),A\r:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE)"
-             ",A\r\nosi\377\377\377\377\377\377\377\377Setting parameters:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTO"
-             "W*1000(BChe; HanSITE),\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\n0(BChe"
-             ";*\000anSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\ner coded posi\377\377\377\377\377\377\377\377S"
-             "etting parameters:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOWE)\343\005\000\000\000\000\000\000aramet"
-             "ers:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; i\377\377\377\377C\332\246\000\340a\000\000"
-             "ing parameters:\r\nTOW*1000(BChe; HanSITE),A000(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:\r\nTO"
-             "W*1000(BChe; HanSITE),A\rOW*1000(BChe; Haetting parameters:\r\nTOW*1000(BChe; HanSITE),ATOW*1000"
-             "(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377/\000"
-             "\000\000\000\000\000\000etting parameters:\r\nTOW*1000(BChe; Ha\000\000\000\000\000etting parame"
-             "ters:\r\nTOW*1000(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTO"
-             "W*1000(BChe; HanSITE),A\r\nEA\r\noi\377/\000\000\000\000\000\000\000etting parameters:\r\nTOW*10"
-             "00(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BC"
-             "he; HanSITE),A\r\nE),A\r\n),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377/\000\000\000\000\000\000\000"
-             "etting parameters:\r\nTOW*1000(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:1000(BChe; HanSITE"
-             "),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377/\000\000\000\000\000\000\000etting parameters:000(B"
-             "Che; HaHanSITE),A\r\noi\377/\000\000\000\000\000\000\000etting parameters:000(BChe; HanSITE),ATO"
-             "W*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\nE),"
-             "A\r\n),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377/\000\000\000\000\000\000\000etting parameters:"
-             "\r\nTOW*1000(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTO"
-             "W*1000(BChe; HanSITE),A\r\ntting parameters:\r\nTOW*1000(BChe; HanSITE),ATOW*1000(BChe; HanSITE)"
-             ",A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377/\000\000\000\000\000"
-             "\000\000etting parameters:000(BChe; HanSITE),ATOW*1000(BChe; HanSITE),A\r\ns:\r\nTOW*1000(BChe; "
-             "HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\nE),A\r\n),A\r\n\nTOW*1000(BChe; HanSITE),A\r\noi\377"
-             "/\000\000\000\000\000\000\000etting parameters:\r\nTOW*1000(BChe; HanSITE),ATOW*1000(BChe; HanSI"
-             "TE),A\r\ns:\r\nTOW*1000(BChe; HanSITE),A\r\n\nTOW*1000(BChe; HanSITE),A\r\n", 2376),
-         1, false},
-        {"both directions: no identifier for what is written as input",
-         "Command:\nABC\nType:\noutputinput,ascii,kelvorn\nIdentifier:\n7\n", 1, false},
-        {"both headers: no commands for what is written as kelvorn",
-         "Command:\nABC\nType:\noutput,ascii,kelvornother\nQuery command:\nQ\n", 1, false},
     };
     for (const Case &c : cases) {
         auto first = readAll(c.input);

@@ -18,52 +18,12 @@ void appendSection(std::string &out, std::string_view keyword, std::string_view 
 
 bool filled(const OwnedText &text) { return text && !text->empty(); }
 
-// The reader takes a line longer than 2047 characters in pieces, and a piece
-// that starts like a comment is dropped. A long list therefore goes on in
-// the next line after a comma (the reader joins a list's lines again), in
-// front of an entry that cannot be taken for a comment or a keyword.
-std::string wrapList(std::string_view list)
-{
-    constexpr std::size_t kWrapAt = 1024;
-    const auto safeStart = [](std::string_view entry) {
-        return !entry.empty() && !isSpace(entry[0]) && entry[0] != ';' && entry[0] != '/' &&
-               matchMessageKeyword(entry) < 0;
-    };
-    std::string out;
-    std::size_t lineStart = 0;
-    for (std::size_t pos = 0;;) {
-        const std::size_t comma = list.find(',', pos);
-        const std::string_view entry = list.substr(pos, comma == npos ? npos : comma - pos);
-        if (pos > 0 && out.size() - lineStart + entry.size() + 1 > kWrapAt && safeStart(entry)) {
-            out += kLineEnd;
-            lineStart = out.size();
-        }
-        out += entry;
-        if (comma == npos)
-            return out;
-        out += ',';
-        pos = comma + 1;
-    }
-}
-
 std::string typeWords(const MessageDef &message, std::string_view separator)
 {
     std::string words(message.has(MessageFlags::Input) ? "input" : "output");
     words.append(separator).append(message.isAscii() ? "ascii" : "binary");
     words.append(separator).append(message.has(MessageFlags::KelvornHeader) ? "kelvorn" : "other");
     return words;
-}
-
-// A message with both bits of a pair is written as the word typeWords picks
-// for it; the sections that belong to the other word stay out, or they would
-// come back on a message that the reader no longer writes them for.
-bool writtenAsOutput(const MessageDef &message)
-{
-    return message.has(MessageFlags::Output) && !message.has(MessageFlags::Input);
-}
-bool writtenWithOtherHeader(const MessageDef &message)
-{
-    return message.has(MessageFlags::OtherHeader) && !message.has(MessageFlags::KelvornHeader);
 }
 
 bool hasOptions(const MessageItem &item)
@@ -166,7 +126,10 @@ bool writeMessageDef(MessageDef &message, std::string &out)
     const bool ascii = message.isAscii();
     appendSection(out, "Command:", message.title());
     appendSection(out, "Type:", typeWords(message, ","));
-    if (writtenAsOutput(message) && !message.identifier().empty())
+    // Output and OtherHeader are tested by themselves here and below, as
+    // files written before rely on: a message read with both words of a pair
+    // keeps its identifier and commands in the file it is written to.
+    if (message.has(MessageFlags::Output) && !message.identifier().empty())
         appendSection(out, "Identifier:", message.identifier());
     if (filled(message.description))
         appendSection(out, "Description:", *message.description);
@@ -183,7 +146,7 @@ bool writeMessageDef(MessageDef &message, std::string &out)
         }
         if (!list.empty())
             list.pop_back();
-        appendSection(out, "Constants:", wrapList(list));
+        appendSection(out, "Constants:", list);
     }
     if (message.itemCount() != 0) {
         std::string list;
@@ -196,9 +159,9 @@ bool writeMessageDef(MessageDef &message, std::string &out)
         }
         if (!list.empty())
             list.pop_back();
-        appendSection(out, "Setting parameters:", wrapList(list));
+        appendSection(out, "Setting parameters:", list);
     }
-    if (writtenWithOtherHeader(message)) {
+    if (message.has(MessageFlags::OtherHeader)) {
         if (filled(message.queryCommand))
             appendSection(out, "Query command:", *message.queryCommand);
         if (filled(message.setCommand))
@@ -218,7 +181,7 @@ bool printMessageDef(const MessageDef &message, std::string &out)
     const bool ascii = message.isAscii();
     appendSection(out, "Command:", "$" + message.title());
     appendSection(out, "Type:", typeWords(message, ", "));
-    if (writtenAsOutput(message) && !message.identifier().empty())
+    if (message.has(MessageFlags::Output) && !message.identifier().empty())
         appendSection(out, "Identifier:", message.identifier());
     if (filled(message.description))
         appendSection(out, "Description:", *message.description);
@@ -238,7 +201,7 @@ bool printMessageDef(const MessageDef &message, std::string &out)
             out.append(kLineEnd);
         out.append(kLineEnd).append(kLineEnd);
     }
-    if (writtenWithOtherHeader(message)) {
+    if (message.has(MessageFlags::OtherHeader)) {
         if (filled(message.queryCommand))
             appendSection(out, "Query command:", "$" + *message.queryCommand);
         if (filled(message.setCommand))
