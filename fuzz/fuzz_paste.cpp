@@ -8,6 +8,7 @@
 // to a data item of the dictionary; an undo gives back the messages as they
 // were before the last paste.
 
+#include "HeadlessLinks.h"
 #include "Project.h"
 
 #include <QByteArray>
@@ -72,21 +73,6 @@ private:
     std::size_t next_ = 0;
 };
 
-class Editor : public EditorLink {
-public:
-    void showMessage(MessageDef *message) override { current_ = message; }
-    MessageDef *currentMessage() const override { return current_; }
-    bool saveMessage(bool) override { return true; }
-    void allowEdit() override {}
-    void leaveEditMode() override {}
-    void rebuildAvailableTree() override {}
-    void undo() override {}
-    bool undoHistoryEmpty() const override { return true; }
-
-private:
-    MessageDef *current_ = nullptr;
-};
-
 class TextClipboard : public Clipboard {
 public:
     std::optional<std::string> text() const override { return text_; }
@@ -94,12 +80,6 @@ public:
 
 private:
     std::string text_;
-};
-
-class Frame : public MainFrameLink {
-public:
-    void enableCommand(int, bool) override {}
-    void setWindowTitle(const QString &) override {}
 };
 
 std::string bare(const std::string &title)
@@ -142,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
 
     ScriptedPrompter prompter((script & 1) != 0, text.substr(0, 16));
-    Editor editor;
+    NoEditor editor;
     TextClipboard clipboard;
-    Frame frame;
+    NoFrame frame;
     WarningLog log;
     Project project(prompter, editor, clipboard, frame, log);
     if (project.loadDataFile(QStringLiteral(RVF_EXAMPLES_DIR "/demo/demo.rdf")) != LoadResult::Loaded)
