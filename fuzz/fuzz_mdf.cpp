@@ -16,7 +16,9 @@
 //    messages with one bit of each pair, as the words are written;
 //  - a written line longer than a physical line (2047 characters) reaches the
 //    reader in pieces, and a piece may start like a comment or keyword; such
-//    inputs are only read, not compared.
+//    inputs are only read, not compared;
+//  - a name that holds the list syntax's own characters ("{}[]()*#,") has no
+//    unambiguous written form; such inputs are only read, not compared.
 
 #include "BlockReader.h"
 #include "MessageFileReader.h"
@@ -78,6 +80,16 @@ void keepWrittenWords(std::vector<MessageDef> &messages)
     }
 }
 
+// Whether a name holds characters of the list syntax itself.
+bool hasSyntaxInNames(const std::vector<MessageDef> &messages)
+{
+    for (const MessageDef &m : messages)
+        for (const MessageItem &item : m.items())
+            if (item.name.find_first_of("{}[]()*#,=") != std::string::npos)
+                return true;
+    return false;
+}
+
 // The longest line as the reader counts it (a CR LF pair is one character).
 std::size_t longestLine(const std::string &text)
 {
@@ -105,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<MessageDef> first = readAll(std::string(reinterpret_cast<const char *>(data), size));
     keepWrittenWords(first);
     const std::string text1 = writeAll(first);
-    if (longestLine(text1) > 2046)
+    if (longestLine(text1) > 2046 || hasSyntaxInNames(first))
         return 0;
     std::vector<MessageDef> second = readAll(text1);
     if (second.size() != first.size())
