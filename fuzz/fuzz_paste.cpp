@@ -35,16 +35,7 @@ public:
 
     Button ask(const QString &, ButtonSet buttons) override
     {
-        switch (buttons) {
-        case ButtonSet::OkCancel:
-        case ButtonSet::YesNoCancel:
-            return Button::Cancel;
-        case ButtonSet::YesNo:
-            return Button::No;
-        case ButtonSet::Ok:
-            break;
-        }
-        return Button::Ok;
+        return unattendedAnswer(buttons);
     }
     std::optional<QString> chooseFile(const FileChooser &) override { return std::nullopt; }
     // Types a few titles made of the script's letters; the dialog keeps asking

@@ -7,6 +7,7 @@
 #include "Project.h"
 #include "TestSupport.h"
 #include "support/DemoProject.h"
+#include "support/ProjectFixture.h"
 #include "support/ScriptedLinks.h"
 
 #include <QDir>
@@ -37,9 +38,8 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-class ProjectTest : public ::testing::Test {
+class ProjectTest : public test::ProjectFixture {
 protected:
-    void TearDown() override { prompter.expectDone(); }
 
     // A copy of the demo project in `subdir` of the temporary directory.
     QString copyDemo(const QString &subdir = "proj") { return test::copyDemoProject(dir.filePath(subdir)); }
@@ -83,13 +83,6 @@ protected:
         return titles;
     }
 
-    QTemporaryDir dir;
-    test::ScriptedPrompter prompter;
-    test::ScriptedEditor editor;
-    test::MemoryClipboard clipboard;
-    test::CommandRecorder frame;
-    WarningLog log;
-    Project project{prompter, editor, clipboard, frame, log};
 };
 
 } // namespace

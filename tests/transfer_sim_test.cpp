@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "TransferController.h"
 #include "support/DemoProject.h"
+#include "support/ProjectFixture.h"
 #include "support/ScriptedLinks.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class TransferTest : public ::testing::Test {
+class TransferTest : public test::ProjectFixture {
 protected:
     void SetUp() override
     {
@@ -68,7 +69,11 @@ protected:
             ASSERT_TRUE(QFile::copy(bin.filePath(name), programDir + "/" + name));
         controller = std::make_unique<TransferController>(project, prompter, frame, nullptr, programDir);
     }
-    void TearDown() override { prompter.expectDone(); }
+    void TearDown() override
+    {
+        controller.reset(); // before the project it works on
+        ProjectFixture::TearDown();
+    }
 
     QString openDemo()
     {
@@ -94,14 +99,7 @@ protected:
         return arrived;
     }
 
-    QTemporaryDir dir;
     QString programDir;
-    test::ScriptedPrompter prompter;
-    test::ScriptedEditor editor;
-    test::MemoryClipboard clipboard;
-    test::CommandRecorder frame;
-    WarningLog log;
-    Project project{prompter, editor, clipboard, frame, log};
     std::unique_ptr<TransferController> controller;
 };
 

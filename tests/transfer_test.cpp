@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "TypeTables.h"
 #include "support/DemoProject.h"
+#include "support/ProjectFixture.h"
 #include "support/ScriptedLinks.h"
 
 #include <QDir>
@@ -174,9 +175,8 @@ TEST(ImageDescriptor, DerivedValues)
 
 namespace {
 
-class ImageTest : public ::testing::Test {
+class ImageTest : public test::ProjectFixture {
 protected:
-    void TearDown() override { prompter.expectDone(); }
 
     QString openDemo()
     {
@@ -185,13 +185,6 @@ protected:
         return target;
     }
 
-    QTemporaryDir dir;
-    test::ScriptedPrompter prompter;
-    test::ScriptedEditor editor;
-    test::MemoryClipboard clipboard;
-    test::CommandRecorder frame;
-    WarningLog log;
-    Project project{prompter, editor, clipboard, frame, log};
 };
 
 } // namespace

@@ -33,6 +33,22 @@ struct TitleProblem {
 };
 using TitleValidator = std::function<std::optional<TitleProblem>(const QString &title)>;
 
+// How a question is answered when nobody is asked: "Cancel" where the
+// question has it, else "No", else "OK".
+inline Button unattendedAnswer(ButtonSet buttons)
+{
+    switch (buttons) {
+    case ButtonSet::OkCancel:
+    case ButtonSet::YesNoCancel:
+        return Button::Cancel;
+    case ButtonSet::YesNo:
+        return Button::No;
+    case ButtonSet::Ok:
+        break;
+    }
+    return Button::Ok;
+}
+
 class Prompter {
 public:
     virtual ~Prompter() = default;
