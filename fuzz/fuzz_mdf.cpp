@@ -8,8 +8,9 @@
 //  - every message read comes back, with its title, as one message;
 //  - the write is a fixed point after one round: read(write(second)) equals
 //    the second read exactly, and writing it again gives the same bytes;
-//  - the parameter entries (constants aside) keep their names and order.
-// Two things the format itself cannot carry are left out of the comparison,
+//  - the parameters keep their names and order, and so do the constants of
+//    an input message (an output message has none to write).
+// Three things the format itself cannot carry are left out of the comparison,
 // as the writer keeps them the way files written before rely on:
 //  - a message read with both words of a pair is written with the first
 //    word's name but the other's sections; the comparison starts from the
@@ -52,11 +53,12 @@ std::vector<MessageDef> readAll(std::string bytes)
     return readMessages(reader, ReportContext{&log, "f.mdf", "f.rdf"});
 }
 
-std::vector<std::string> parameterNames(const MessageDef &m)
+// The names of the parameters, or of the constants, in their order.
+std::vector<std::string> entryNames(const MessageDef &m, bool constants)
 {
     std::vector<std::string> names;
     for (const MessageItem &item : m.items())
-        if (!item.has(ItemFlags::Constant))
+        if (item.has(ItemFlags::Constant) == constants)
             names.push_back(item.name);
     return names;
 }
@@ -125,8 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 0; i < first.size(); ++i) {
         if (second[i].title() != first[i].title())
             fail("a title changed on the way back", first[i].title(), second[i].title());
-        if (parameterNames(second[i]) != parameterNames(first[i]))
+        if (entryNames(second[i], false) != entryNames(first[i], false))
             fail("the parameter names changed on the way back", text1);
+        if (first[i].has(MessageFlags::Input) && entryNames(second[i], true) != entryNames(first[i], true))
+            fail("the constant names changed on the way back", text1);
     }
     const std::string text2 = writeAll(second);
     if (longestLine(text2) > 2046)

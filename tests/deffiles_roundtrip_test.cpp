@@ -207,6 +207,7 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
         {"a title that compacts to a comment", "Command:\n/\t/\n", 0, true},
         {"a title that compacts to a keyword", "Command:\nT\type:\n", 0, true},
         {"a list that compacts to a keyword", head + "Setting parameters:\nT\type:\n", 1, true},
+        {"a name like a comment comes to the list's start", head + "Setting parameters:\n*#N,//12,{S,R}\n", 1, true},
         {"values that come to start like a comment", head + "Acknowledgment:\n/ /A\nDescription:\n/\n/x\n", 1, true},
     };
     for (const Case &c : cases) {
@@ -224,5 +225,33 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
         }
         auto third = readAll(writeAll(second));
         EXPECT_EQ(third, second) << c.what;
+    }
+}
+
+TEST(RoundTrip, ListsThatStartLikeACommentOrKeywordAreKept)
+{
+    struct Case {
+        const char *input;
+        std::vector<std::string> names;
+        const char *writtenList;
+    };
+    const std::string in = "Command:\nABC\nType:\ninput,ascii,kelvorn\n";
+    const Case cases[] = {
+        {"Setting parameters:\n*,//12,B\n", {"//12", "B"}, "*,//12,B"},
+        {"Setting parameters:\n*,;x\n", {";x"}, "*,;x"},
+        {"Setting parameters:\n(),Note:x\n", {"Note:x"}, "*,Note:x"},
+        {"Constants:\n=,;C=1,D\n", {";C", "D"}, "=,;C=1,D"},
+        {"Constants:\n=,Command:=2\n", {"Command:"}, "=,Command:=2"},
+    };
+    for (const Case &c : cases) {
+        auto first = readAll(in + c.input);
+        ASSERT_EQ(first.size(), 1u) << c.input;
+        std::vector<std::string> names;
+        for (const MessageItem &item : first[0].items())
+            names.push_back(item.name);
+        EXPECT_EQ(names, c.names) << c.input;
+        const std::string text = writeAll(first);
+        EXPECT_NE(text.find(std::string("\r\n") + c.writtenList + "\r\n"), std::string::npos) << text;
+        EXPECT_EQ(readAll(text), first) << c.input;
     }
 }

@@ -346,6 +346,10 @@ void readConstants(MessageDef &message, std::string_view list, const ReportConte
                 item.constValue.assign(value);
             }
         }
+        // "=" alone names nothing and sets nothing; written back it would be
+        // an empty element, which ends the list: skip it.
+        if (item.name.empty() && item.constValue.empty())
+            continue;
         item.itemFlags = ItemFlags::Constant;
         message.addItem(std::move(item));
         if (message.itemCount() >= kMaxItems)
@@ -411,14 +415,14 @@ void parseMessageBlock(MessageDef &message, std::string_view block, const Report
             return pos;
         }
         case MS_Parameters:
+            // A list that starts like a comment or keyword line is kept: the
+            // writer opens such a list with an element that is passed over.
             pos = gatherList(block, pos, value);
-            if (!looksLikeComment(value))
-                readParameters(message, value, context);
+            readParameters(message, value, context);
             return pos;
         case MS_Constants:
             pos = gatherList(block, pos, value);
-            if (!looksLikeComment(value))
-                readConstants(message, value, context);
+            readConstants(message, value, context);
             return pos;
         case MS_Ack:
             pos = readCompactValue(block, pos, value);

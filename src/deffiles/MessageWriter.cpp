@@ -16,6 +16,17 @@ void appendSection(std::string &out, std::string_view keyword, std::string_view 
     out.append(keyword).append(kLineEnd).append(value).append(kLineEnd).append(kLineEnd);
 }
 
+// A list is written on the line after its keyword. Should the line start like
+// a comment or a keyword line it would be read as one and the list lost, so
+// it then opens with an element the reader passes over: "*" among the
+// parameters (a multiplier of nothing), "=" among the constants.
+void appendList(std::string &out, std::string_view keyword, std::string &list, std::string_view neutral)
+{
+    if (!list.empty() && (startsCommentAt(list, 0) || matchMessageKeyword(list) >= 0))
+        list.insert(0, neutral);
+    appendSection(out, keyword, list);
+}
+
 bool filled(const OwnedText &text) { return text && !text->empty(); }
 
 std::string typeWords(const MessageDef &message, std::string_view separator)
@@ -146,7 +157,7 @@ bool writeMessageDef(MessageDef &message, std::string &out)
         }
         if (!list.empty())
             list.pop_back();
-        appendSection(out, "Constants:", list);
+        appendList(out, "Constants:", list, "=,");
     }
     if (message.itemCount() != 0) {
         std::string list;
@@ -159,7 +170,7 @@ bool writeMessageDef(MessageDef &message, std::string &out)
         }
         if (!list.empty())
             list.pop_back();
-        appendSection(out, "Setting parameters:", list);
+        appendList(out, "Setting parameters:", list, "*,");
     }
     if (message.has(MessageFlags::OtherHeader)) {
         if (filled(message.queryCommand))
