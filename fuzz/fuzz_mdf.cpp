@@ -36,16 +36,6 @@ using namespace rvf;
 
 namespace {
 
-std::string writeAll(std::vector<MessageDef> &messages)
-{
-    std::string all, one;
-    for (MessageDef &message : messages) {
-        writeMessageDef(message, one);
-        all += one;
-    }
-    return all;
-}
-
 std::vector<MessageDef> readAll(std::string bytes)
 {
     WarningLog log;
@@ -118,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     std::vector<MessageDef> first = readAll(std::string(reinterpret_cast<const char *>(data), size));
     keepWrittenWords(first);
-    const std::string text1 = writeAll(first);
+    const std::string text1 = writeMessageDefs(first);
     if (longestLine(text1) > 2046 || hasSyntaxInNames(first))
         return 0;
     std::vector<MessageDef> second = readAll(text1);
@@ -132,13 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (first[i].has(MessageFlags::Input) && entryNames(second[i], true) != entryNames(first[i], true))
             fail("the constant names changed on the way back", text1);
     }
-    const std::string text2 = writeAll(second);
+    const std::string text2 = writeMessageDefs(second);
     if (longestLine(text2) > 2046)
         return 0;
     std::vector<MessageDef> third = readAll(text2);
     if (third != second)
         fail("the second and third reads differ", text1, text2);
-    const std::string text3 = writeAll(third);
+    const std::string text3 = writeMessageDefs(third);
     if (text3 != text2)
         fail("writing the same messages twice gives different text", text2, text3);
     return 0;

@@ -12,16 +12,6 @@ using namespace rvf;
 
 namespace {
 
-std::string writeAll(std::vector<MessageDef> &messages)
-{
-    std::string all, one;
-    for (MessageDef &message : messages) {
-        writeMessageDef(message, one);
-        all += one;
-    }
-    return all;
-}
-
 std::vector<MessageDef> readAll(const std::string &bytes, WarningLog *log = nullptr)
 {
     BlockReader reader(bytes);
@@ -37,20 +27,20 @@ TEST(RoundTrip, DemoFileIsWrittenBackByteForByte)
     auto messages = readAll(original, &log);
     EXPECT_TRUE(log.empty()) << log.text();
     EXPECT_GE(messages.size(), 8u);
-    EXPECT_EQ(writeAll(messages), original);
+    EXPECT_EQ(writeMessageDefs(messages), original);
 }
 
 TEST(RoundTrip, HandWrittenFixturesReadBackTheSame)
 {
     for (const char *name : {"messages_lf.mdf", "messages_crcrlf.mdf"}) {
         auto first = readAll(test::readBytes(test::dataPath(name)));
-        const std::string text = writeAll(first);
+        const std::string text = writeMessageDefs(first);
         WarningLog log;
         const auto second = readAll(text, &log);
         EXPECT_TRUE(log.empty()) << log.text();
         EXPECT_EQ(second, first) << name;
         auto again = second;
-        EXPECT_EQ(writeAll(again), text) << name;
+        EXPECT_EQ(writeMessageDefs(again), text) << name;
     }
 }
 
@@ -145,7 +135,7 @@ TEST(RoundTrip, WhatTheFormatCannotCarry)
         MessageDef expected = original;
         c.expect(expected);
         std::vector<MessageDef> one{original};
-        const auto back = readAll(writeAll(one));
+        const auto back = readAll(writeMessageDefs(one));
         ASSERT_EQ(back.size(), 1u) << c.what;
         EXPECT_EQ(back[0], expected) << c.what;
     }
@@ -163,7 +153,7 @@ TEST(RoundTrip, BothWordsOfAPairAndLongLists)
 {
     auto both = readAll("Command:\nABC\nType:\noutputinput,ascii,kelvornother\nIdentifier:\n7\nQuery command:\nQ\n");
     ASSERT_EQ(both.size(), 1u);
-    const std::string written = writeAll(both);
+    const std::string written = writeMessageDefs(both);
     EXPECT_NE(written.find("Type:\r\ninput,ascii,kelvorn\r\n"), std::string::npos);
     EXPECT_NE(written.find("Identifier:\r\n7\r\n"), std::string::npos);
     EXPECT_NE(written.find("Query command:\r\nQ\r\n"), std::string::npos);
@@ -179,7 +169,7 @@ TEST(RoundTrip, BothWordsOfAPairAndLongLists)
         longList.addItem(item);
     }
     std::vector<MessageDef> one{longList};
-    const std::string text = writeAll(one);
+    const std::string text = writeMessageDefs(one);
     const std::size_t list = text.find("Setting parameters:\r\n") + 21;
     EXPECT_GT(text.find("\r\n", list) - list, 2047u); // one line, as the format has it
     const auto back = readAll(text);
@@ -213,7 +203,7 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
     for (const Case &c : cases) {
         auto first = readAll(c.input);
         ASSERT_EQ(first.size(), c.messages) << c.what;
-        auto second = readAll(writeAll(first));
+        auto second = readAll(writeMessageDefs(first));
         ASSERT_EQ(second.size(), first.size()) << c.what;
         if (c.sameAfterOneRound) {
             EXPECT_EQ(second, first) << c.what;
@@ -223,7 +213,7 @@ TEST(RoundTrip, FuzzFoundInputsSurviveTheRound)
             for (int k = 0; k < first[i].itemCount(); ++k)
                 EXPECT_EQ(second[i].item(k).name, first[i].item(k).name) << c.what;
         }
-        auto third = readAll(writeAll(second));
+        auto third = readAll(writeMessageDefs(second));
         EXPECT_EQ(third, second) << c.what;
     }
 }
@@ -250,7 +240,7 @@ TEST(RoundTrip, ListsThatStartLikeACommentOrKeywordAreKept)
         for (const MessageItem &item : first[0].items())
             names.push_back(item.name);
         EXPECT_EQ(names, c.names) << c.input;
-        const std::string text = writeAll(first);
+        const std::string text = writeMessageDefs(first);
         EXPECT_NE(text.find(std::string("\r\n") + c.writtenList + "\r\n"), std::string::npos) << text;
         EXPECT_EQ(readAll(text), first) << c.input;
     }

@@ -186,6 +186,16 @@ bool writeMessageDef(MessageDef &message, std::string &out)
     return true;
 }
 
+std::string writeMessageDefs(std::vector<MessageDef> &messages)
+{
+    std::string all, one;
+    for (MessageDef &message : messages) {
+        writeMessageDef(message, one);
+        all += one;
+    }
+    return all;
+}
+
 bool printMessageDef(const MessageDef &message, std::string &out)
 {
     out.clear();

@@ -17,6 +17,10 @@ namespace rvf {
 // the conversionText of every parameter that has a conversion.
 bool writeMessageDef(MessageDef &message, std::string &out);
 
+// The definition text of these messages one after another, as a file holds
+// them.
+std::string writeMessageDefs(std::vector<MessageDef> &messages);
+
 // Renders the print text into `out`. Each parameter is named by its data
 // item's name; a parameter without a linked data item shows its identifier.
 bool printMessageDef(const MessageDef &message, std::string &out);
