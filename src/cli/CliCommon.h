@@ -6,11 +6,18 @@
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace rvf {
+class Project;
+}
+
 namespace rvf::cli {
+
+class UnattendedPrompter;
 
 void writeOut(const QByteArray &bytes);
 void writeOut(const std::string &bytes);
@@ -25,6 +32,15 @@ void failUsage(const QString &text);
 std::optional<int> parseCommandLine(QCommandLineParser &parser, const QStringList &arguments,
                                     const QString &description,
                                     const std::vector<std::pair<QString, QString>> &positionals);
+
+// The positional argument of the commands that take a project file.
+const std::vector<std::pair<QString, QString>> &projectArgument();
+
+// Opens the project as File > Open does, without a window, and hands it to
+// `work`, whose result is the exit code. A project that does not open prints
+// its warning lines to standard error and gives ExitBadInput.
+int openProjectFor(const QString &path,
+                   const std::function<int(Project &, UnattendedPrompter &, WarningLog &)> &work);
 
 // A path as given on the command line, as the bytes the file system uses.
 std::string nativePath(const QString &path);

@@ -16,8 +16,6 @@
 
 namespace rvf::cli {
 
-int openProjectFor(const QString &path, const std::function<int(Project &, UnattendedPrompter &, WarningLog &)> &work);
-
 int build(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -27,7 +25,7 @@ int build(const QStringList &arguments)
                            "the receiver image (.img) and its listing (.cmp) beside the project file and prints\n"
                            "the image path. Warning lines go to standard error. Exit status: 0 built, 1 the\n"
                            "check failed (no image), 2 not opened or not built."),
-            {{QStringLiteral("PROJECT"), QStringLiteral("The project file (.prj).")}}))
+            projectArgument()))
         return *exit;
     return openProjectFor(parser.positionalArguments().at(0), [](Project &project, UnattendedPrompter &prompter,
                                                                  WarningLog &log) {

@@ -48,12 +48,12 @@ int openProjectFor(const QString &path, const std::function<int(Project &, Unatt
     return work(opened.project, opened.prompter, opened.log);
 }
 
-namespace {
-
-const std::vector<std::pair<QString, QString>> kProjectArgument = {
-    {QStringLiteral("PROJECT"), QStringLiteral("The project file (.prj).")}};
-
-} // namespace
+const std::vector<std::pair<QString, QString>> &projectArgument()
+{
+    static const std::vector<std::pair<QString, QString>> argument = {
+        {QStringLiteral("PROJECT"), QStringLiteral("The project file (.prj).")}};
+    return argument;
+}
 
 int check(const QStringList &arguments)
 {
@@ -63,7 +63,7 @@ int check(const QStringList &arguments)
             QStringLiteral("Opens the project as File > Open does and checks that every parameter has its data\n"
                            "item. Prints the warning lines. Exit status: 0 opened and complete, 1 opened but\n"
                            "parameters lack data, 2 not opened."),
-            kProjectArgument))
+            projectArgument()))
         return *exit;
     OpenedProject opened(parser.positionalArguments().at(0));
     writeOut(warningLines(opened.log));
@@ -77,7 +77,7 @@ int print(const QStringList &arguments)
             parser, arguments,
             QStringLiteral("Prints the text that printing all messages of the project would put on paper,\n"
                            "banners included, in project order. Warning lines go to standard error."),
-            kProjectArgument))
+            projectArgument()))
         return *exit;
     OpenedProject opened(parser.positionalArguments().at(0));
     writeErr(warningLines(opened.log));

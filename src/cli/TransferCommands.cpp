@@ -14,8 +14,6 @@
 
 namespace rvf::cli {
 
-int openProjectFor(const QString &path, const std::function<int(Project &, UnattendedPrompter &, WarningLog &)> &work);
-
 namespace {
 
 QCommandLineOption portOption()
@@ -64,7 +62,7 @@ int upload(const QStringList &arguments)
             QStringLiteral("Opens the project, checks it, builds its image and uploads it to the receiver on\n"
                            "--port. Shows the progress and the result as the desktop does. Exit status: 0 the\n"
                            "receiver stored the messages, 1 the check failed, 2 anything else."),
-            {{QStringLiteral("PROJECT"), QStringLiteral("The project file (.prj).")}}))
+            projectArgument()))
         return *exit;
     const auto choice = portChoiceFrom(parser);
     if (!choice)
