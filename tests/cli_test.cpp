@@ -188,6 +188,55 @@ TEST(Rvfutil, CheckAndPrintAProject)
         << run.err.toStdString();
 }
 
+TEST(Rvfutil, ShowMessagesAsTheEditorFormShowsThem)
+{
+    CliRun run = rvfutil({"show", demo("demo.prj"), "--message", "SVS", "--message", "GPUSR,US1", "--available",
+                          "tree"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject result = json(run);
+    const QJsonArray messages = result["messages"].toArray();
+    ASSERT_EQ(messages.size(), 2);
+
+    const QJsonObject svs = messages[0].toObject();
+    EXPECT_EQ(svs["title"].toString(), "SVS");
+    EXPECT_EQ(svs["headerKind"].toString(), "Kelvorn");
+    EXPECT_EQ(svs["headerText"].toString(), "RIVAZ");
+    EXPECT_EQ(svs["queryCommand"].toString(), "$PKELQ,SVS");
+    EXPECT_TRUE(svs["formatLine"].toString().startsWith("$RIVAZ,SVS,")) << svs["formatLine"].toString().toStdString();
+    // The counter heads its group; it shows no options, its members do.
+    QJsonObject header;
+    for (const QJsonValue parameter : svs["parameters"].toArray())
+        if (parameter.toObject().contains("children"))
+            header = parameter.toObject();
+    EXPECT_EQ(header["label"].toString(), "Number of satellites in view (max: 12)");
+    EXPECT_EQ(header["options"].toObject()["enabled"].toArray(), QJsonArray());
+    const QJsonObject member = header["children"].toArray()[0].toObject();
+    EXPECT_TRUE(member["label"].toString().endsWith(". Satellite number"));
+    const QJsonObject options = member["options"].toObject();
+    EXPECT_EQ(options["convertTo"].toString(), "Integer");
+    EXPECT_EQ(options["format"].toString(), "Decimal");
+    EXPECT_EQ(options["formats"].toArray().size(), 4);
+    EXPECT_EQ(options["enabled"].toArray(),
+              (QJsonArray{"convertTo", "format", "digitsBefore", "mandatorySign", "multiplier"}));
+
+    const QJsonObject usr = messages[1].toObject();
+    EXPECT_EQ(usr["headerKind"].toString(), "other");
+    EXPECT_EQ(usr["titleField"].toString(), "US1");
+    EXPECT_EQ(usr["setCommand"].toString(), "$PUSRS,US1");
+
+    // Tree mode: folders first, named by the group texts.
+    const QJsonArray available = result["available"].toArray();
+    ASSERT_FALSE(available.isEmpty());
+    EXPECT_TRUE(available[0].toObject().contains("children"));
+    EXPECT_EQ(result["warnings"].toArray(), QJsonArray());
+
+    run = rvfutil({"show", demo("demo.prj"), "--message", "NOPE"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "rvfutil: the project has no message titled 'NOPE'\n");
+    run = rvfutil({"show", demo("demo.prj"), "--available", "flat"});
+    EXPECT_EQ(run.exitCode, 2);
+}
+
 TEST(Rvfutil, BuildAndInspectAnImage)
 {
     QTemporaryDir dir;

@@ -13,6 +13,7 @@ int writeMdf(const QStringList &arguments);
 int printMdf(const QStringList &arguments);
 int check(const QStringList &arguments);
 int print(const QStringList &arguments);
+int show(const QStringList &arguments);
 int build(const QStringList &arguments);
 int inspect(const QStringList &arguments);
 int ports(const QStringList &arguments);
@@ -34,6 +35,7 @@ const Command commands[] = {
     {"print-mdf", "Print the print text of every message of a message definition file", printMdf},
     {"check", "Open a project and check that every parameter has its data item", check},
     {"print", "Print what printing all messages of a project puts on paper", print},
+    {"show", "Show messages of a project as the editor form shows them, as JSON", show},
     {"build", "Check a project and build its receiver image and listing", build},
     {"inspect", "Decode a receiver image; optionally extract its packed files", inspect},
     {"ports", "List the serial ports a transfer may use", ports},
