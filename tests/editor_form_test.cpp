@@ -3,12 +3,15 @@
 // answered from a script.
 
 #include "MessageEditor.h"
+#include "NewTitleRules.h"
+#include "ParameterTreeModel.h"
 #include "MessageWriter.h"
 #include "Project.h"
 #include "TypeTables.h"
 #include "support/DemoProject.h"
 #include "support/ScriptedLinks.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -449,4 +452,63 @@ TEST_F(EditorTest, EditedMessageSurvivesSaveAndReopen)
     EXPECT_EQ(member.multiplier, 2.5);
     EXPECT_EQ(member.itemFlags, ItemFlags::GroupStart | ItemFlags::GroupEnd);
     EXPECT_EQ(saved->item(saved->itemCount() - 2).name, "NSAT");
+}
+
+TEST_F(EditorTest, TheParameterModelFollowsTheTree)
+{
+    ParameterTreeModel model(editor);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    edit("SVS");
+    const auto shown = [&] {
+        std::vector<std::string> out;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex top = model.index(row, 0);
+            out.push_back(top.data().toString().toStdString());
+            for (int member = 0; member < model.rowCount(top); ++member)
+                out.push_back("  " + model.index(member, 0, top).data().toString().toStdString());
+        }
+        return out;
+    };
+    EXPECT_EQ(shown(), labels());
+    const QModelIndex header = model.indexOf(NodePath{2, -1});
+    ASSERT_TRUE(header.isValid());
+    EXPECT_EQ(model.pathOf(model.index(1, 0, header)), (NodePath{2, 1}));
+    EXPECT_TRUE(header.data(ParameterTreeModel::ExpandedRole).toBool());
+
+    ASSERT_TRUE(editor.selectParameter(NodePath{2, 1}));
+    ASSERT_TRUE(editor.removeParameter());
+    EXPECT_EQ(shown(), labels());
+    editor.setOptional(true);
+    EXPECT_EQ(shown(), labels());
+    ASSERT_TRUE(editor.selectParameter(NodePath{2, -1}));
+    ASSERT_TRUE(editor.moveParameterUp());
+    EXPECT_EQ(shown(), labels());
+    editor.undo();
+    editor.undo();
+    EXPECT_EQ(shown(), labels());
+    editor.showMessage(nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(EditorTest, NewTitleRulesInTheirOrder)
+{
+    const TitleValidator rules = newTitleRules(project);
+    struct Case {
+        const char *typed;
+        QString problem; // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"123", editorTexts::kelvornTitleFormat()}, // digits even where the header would allow them
+        {"ab", editorTexts::kelvornTitleFormat()},
+        {"tim", editorTexts::titleTaken().arg("TIM")},
+        {"R07", editorTexts::kelvornTitleFormat()},
+        {"gsv", editorTexts::titleBuiltIn().arg("GSV")},
+        {"new", {}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.typed);
+        const auto problem = rules(QString::fromLatin1(test.typed));
+        EXPECT_EQ(problem ? problem->text : QString(), test.problem);
+    }
+    EXPECT_EQ(titleCapitals(QString::fromUtf8("ab\u00e9z1")), QString::fromUtf8("AB\u00e9Z1"));
 }

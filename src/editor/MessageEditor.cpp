@@ -1,5 +1,6 @@
 #include "MessageEditor.h"
 
+#include "NewTitleRules.h"
 #include "Project.h"
 
 #include <QUndoCommand>
@@ -29,16 +30,6 @@ bool isLatin1(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
-// Capitals forced as the fields do it: a to z only, so that no other
-// character changes its length or leaves the file's character set.
-QString capitals(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    return out;
-}
 
 bool isAsciiLetter(QChar c)
 {
@@ -54,6 +45,15 @@ bool lessIgnoringCase(const QString &a, const QString &b)
 }
 
 } // namespace
+
+QString titleCapitals(const QString &typed)
+{
+    QString out = typed;
+    for (QChar &c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
 
 // --- undo records ---------------------------------------------------------------
 //
@@ -440,7 +440,7 @@ void MessageEditor::setText(TextField field, const QString &typed, int start, in
         return;
     const bool forced = field == TextField::Title || field == TextField::QueryCommand ||
                         field == TextField::SetCommand;
-    const QString value = forced ? capitals(typed) : typed;
+    const QString value = forced ? titleCapitals(typed) : typed;
     const QString before = text(field);
     if (value == before)
         return;
