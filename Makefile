@@ -19,11 +19,16 @@ $(RELEASE_DIR)/CMakeCache.txt: | deps
 $(TEST_DIR)/CMakeCache.txt: | deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DRVF_SANITIZE=ON -DRVF_BUILD_BENCH=OFF
 
-# Until the window exists this shows what the core makes of the demo project:
-# the print text of its messages, parameters named from its data file.
+# The window on the demo project. Without a display there is no window: then
+# it shows what the core makes of the demo, the print text of its messages.
 run: deps $(RELEASE_DIR)/CMakeCache.txt
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
-	$(RELEASE_DIR)/bin/rvfutil print-mdf $(DEMO)/demo.mdf --data $(DEMO)/demo.rdf
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(RELEASE_DIR)/bin/rvf-utility $(DEMO)/demo.prj; \
+	else \
+	  echo "No display: the window cannot open; here is the demo project as text."; \
+	  $(RELEASE_DIR)/bin/rvfutil print-mdf $(DEMO)/demo.mdf --data $(DEMO)/demo.rdf; \
+	fi
 
 # Sanitizer reports abort the test that caused them, so any report fails the run.
 test: deps $(TEST_DIR)/CMakeCache.txt
@@ -44,6 +49,7 @@ bench: deps $(RELEASE_DIR)/CMakeCache.txt
 	$(RELEASE_DIR)/bin/bench_load
 	$(RELEASE_DIR)/bin/bench_image
 	$(RELEASE_DIR)/bin/bench_download
+	$(RELEASE_DIR)/bin/bench_window
 
 clean:
 	rm -rf build

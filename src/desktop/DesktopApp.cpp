@@ -1,0 +1,101 @@
+#include "DesktopApp.h"
+
+#include "AboutDialog.h"
+#include "MainWindow.h"
+#include "PendingPanes.h"
+#include "SingleInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+
+namespace rvf {
+
+namespace {
+
+bool screenless()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+bool save(QWidget &widget, const QString &path)
+{
+    const bool ok = widget.grab().save(path);
+    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+// The window on its project, then the first message in edit mode, then the
+// window at 1024 x 768.
+int takeScreenshots(MainWindow &window, const QString &dir)
+{
+    QDir().mkpath(dir);
+    window.resize(1180, 860);
+    settle();
+    bool ok = save(window, dir + QStringLiteral("/main-window.png"));
+
+    Project &project = window.project();
+    if (!project.nodes().empty()) {
+        project.selectNode(TreeNode{project.nodes().front().message});
+        project.editMessageCommand();
+        window.projectPane()->refresh();
+        settle();
+    }
+    ok = save(window, dir + QStringLiteral("/editor-edit-mode.png")) && ok;
+
+    window.showNormal();
+    window.resize(1024, 768);
+    settle();
+    ok = save(window, dir + QStringLiteral("/window-1024x768.png")) && ok;
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int runDesktop(QApplication &app, const QStringList &arguments)
+{
+    QString project;
+    QString screenshots;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--screenshots") && i + 1 < arguments.size())
+            screenshots = arguments[++i];
+        else if (!arguments[i].startsWith(QLatin1String("--")))
+            project = arguments[i];
+    }
+
+    SingleInstance instance(SingleInstance::userServerName());
+    if (!instance.claim()) {
+        const QString text = SingleInstance::applicationAlreadyRunning();
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        // Without a screen nobody could answer the box.
+        if (!screenless())
+            QMessageBox::information(nullptr, QStringLiteral("RVF Utility"), text);
+        return 1;
+    }
+
+    MainWindow window;
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    window.show();
+    if (!project.isEmpty())
+        window.openAtStart(QFileInfo(project).absoluteFilePath());
+    if (!screenshots.isEmpty())
+        return takeScreenshots(window, screenshots);
+    return app.exec();
+}
+
+} // namespace rvf

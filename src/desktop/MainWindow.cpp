@@ -1,0 +1,569 @@
+#include "MainWindow.h"
+
+#include "AboutDialog.h"
+#include "HelpWindow.h"
+#include "LogoWidget.h"
+#include "PendingPanes.h"
+#include "UserSettings.h"
+#include "WarningPane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeView>
+
+// The library is static: its resources are registered by hand, from outside
+// any namespace as Qt asks.
+static void initCommandIcons() { Q_INIT_RESOURCE(commands); }
+
+namespace rvf {
+
+namespace {
+
+const QString kWindowSection = QStringLiteral("Window");
+const QString kReady = QStringLiteral("Ready");
+
+template <typename T, typename Base>
+std::unique_ptr<T> ownUnless(Base *given)
+{
+    return given ? nullptr : std::make_unique<T>();
+}
+
+// The text widget a text command acts on: the focused field itself, or the
+// line of an editable list.
+QWidget *textTarget(QWidget *focus)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(focus))
+        return combo->lineEdit();
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QTextEdit *>(focus))
+        return focus;
+    return nullptr;
+}
+
+template <typename Edit>
+void editText(Edit *edit, int what)
+{
+    switch (what) {
+    case 0: edit->cut(); break;
+    case 1: edit->copy(); break;
+    case 2: edit->paste(); break;
+    case 4: edit->selectAll(); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(Prompter *prompter, Clipboard *clipboard, QWidget *parent)
+    : QMainWindow(parent), ownPrompter_(prompter ? nullptr : std::make_unique<DesktopPrompter>(this)),
+      ownClipboard_(ownUnless<DesktopClipboard>(clipboard)), prompter_(prompter ? *prompter : *ownPrompter_),
+      clipboard_(clipboard ? *clipboard : *ownClipboard_), settings_(userSettings())
+{
+    initCommandIcons();
+    setObjectName(QStringLiteral("mainWindow"));
+    QMainWindow::setWindowTitle(QStringLiteral("RVF Utility"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/download.svg")));
+
+    editor_ = std::make_unique<MessageEditor>(prompter_, *this, headers_);
+    project_ = std::make_unique<Project>(prompter_, *editor_, clipboard_, *this, log_);
+    editor_->setProject(project_.get());
+    editor_->loadRememberedHeaders();
+    project_->recentProjects().load(*settings_);
+    transfers_ = std::make_unique<TransferController>(*project_, prompter_, *this, settings_.get(),
+                                                      QCoreApplication::applicationDirPath());
+    commands_ = std::make_unique<CommandTable>(this);
+
+    buildBars();
+    buildPanes();
+    connectCommands();
+    updateRecentMenu();
+    qApp->installEventFilter(this);
+    placeOnScreen();
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    // The panes hold references to the models: they go before the members.
+    std::unique_ptr<QWidget> panes(takeCentralWidget());
+    panes.reset();
+    project_->recentProjects().save(*settings_);
+    transfers_.reset();
+    project_.reset();
+    editor_.reset();
+}
+
+// --- building -----------------------------------------------------------------
+
+void MainWindow::buildBars()
+{
+    commands_->fillMenuBar(menuBar());
+    toolBar_ = addToolBar(QStringLiteral("Toolbar"));
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->setIconSize(QSize(16, 16));
+    commands_->fillToolBar(toolBar_);
+
+    prompt_ = new QLabel(kReady, this);
+    prompt_->setObjectName(QStringLiteral("promptPane"));
+    transferStatus_ = new QLabel(this);
+    transferStatus_->setObjectName(QStringLiteral("transferStatus"));
+    transferStatus_->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
+    statusBar()->addWidget(prompt_, 1);
+    statusBar()->addWidget(transferStatus_);
+
+    logo_ = new LogoWidget(this);
+    logo_->raise();
+}
+
+void MainWindow::buildPanes()
+{
+    outer_ = new QSplitter(Qt::Vertical);
+    outer_->setObjectName(QStringLiteral("outerSplitter"));
+    inner_ = new QSplitter(Qt::Horizontal, outer_);
+    inner_->setObjectName(QStringLiteral("innerSplitter"));
+    projectPane_ = new ProjectPane(*project_, inner_);
+    editorForm_ = new EditorForm(*editor_, inner_);
+    inner_->addWidget(projectPane_);
+    inner_->addWidget(editorForm_);
+    inner_->setStretchFactor(0, 0);
+    inner_->setStretchFactor(1, 1);
+    inner_->setChildrenCollapsible(false);
+    inner_->setFrameShape(QFrame::StyledPanel);
+    warningPane_ = new WarningPane(log_, outer_);
+    outer_->addWidget(inner_);
+    outer_->addWidget(warningPane_);
+    outer_->setStretchFactor(0, 1);
+    outer_->setStretchFactor(1, 0);
+    outer_->setCollapsible(0, false);
+    setCentralWidget(outer_);
+
+    // The check mark follows the pane, also when the user drags it shut.
+    connect(outer_, &QSplitter::splitterMoved, this,
+            [this] { action(Command::ShowWarnings)->setChecked(warningsShown()); });
+    connect(projectPane_, &ProjectPane::contextMenuRequested, this,
+            [this](QPoint globalPos) { editMenu()->exec(globalPos); });
+    // Saving the form renames its node; an edit mode change switches commands.
+    connect(editor_.get(), &MessageEditor::stateChanged, projectPane_, &ProjectPane::refresh);
+}
+
+void MainWindow::connectCommands()
+{
+    for (int i = 0; i < kCommandCount; ++i) {
+        const auto command = static_cast<Command>(i);
+        connect(action(command), &QAction::triggered, this, [this, command] { run(command); });
+    }
+    QUndoStack &stack = editor_->undoStack();
+    connect(&stack, &QUndoStack::canRedoChanged, this,
+            [this](bool can) { action(Command::Redo)->setEnabled(can && !treeHasFocus()); });
+    connect(transfers_.get(), &TransferController::downloadFinished, this, &MainWindow::afterCommand);
+}
+
+void MainWindow::placeOnScreen()
+{
+    const QByteArray geometry = settings_->value(kWindowSection + QStringLiteral("/Geometry")).toByteArray();
+    if (!geometry.isEmpty() && restoreGeometry(geometry))
+        return;
+    // First run: big enough for the whole form beside the tree, centred; on a
+    // screen too small for that, the whole screen.
+    const QSize form = editorForm_->widget() ? editorForm_->widget()->sizeHint() : QSize(600, 400);
+    const QSize wanted(kProjectPaneWidth + form.width() + 40,
+                       menuBar()->sizeHint().height() + toolBar_->sizeHint().height() + form.height() + 60 +
+                           kWarningPaneHeight + statusBar()->sizeHint().height());
+    const QScreen *screen = this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (wanted.width() <= available.width() && wanted.height() <= available.height()) {
+        resize(wanted);
+        move(available.center() - QPoint(wanted.width() / 2, wanted.height() / 2));
+    } else {
+        resize(available.size());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void MainWindow::restoreLayout()
+{
+    settings_->beginGroup(kWindowSection);
+    const QByteArray outerState = settings_->value(QStringLiteral("OuterSplitter")).toByteArray();
+    const QByteArray innerState = settings_->value(QStringLiteral("InnerSplitter")).toByteArray();
+    warningRowHeight_ = settings_->value(QStringLiteral("WarningHeight"), kWarningPaneHeight).toInt();
+    action(Command::ToggleToolbar)->setChecked(settings_->value(QStringLiteral("Toolbar"), true).toBool());
+    settings_->endGroup();
+    toolBar_->setVisible(action(Command::ToggleToolbar)->isChecked());
+    if (warningRowHeight_ <= 0)
+        warningRowHeight_ = kWarningPaneHeight;
+
+    if (outerState.isEmpty() || !outer_->restoreState(outerState)) {
+        const int total = outer_->height();
+        outer_->setSizes({std::max(0, total - kWarningPaneHeight), kWarningPaneHeight});
+    }
+    if (innerState.isEmpty() || !inner_->restoreState(innerState)) {
+        const int total = inner_->width();
+        inner_->setSizes({kProjectPaneWidth, std::max(0, total - kProjectPaneWidth)});
+    }
+    action(Command::ShowWarnings)->setChecked(warningsShown());
+}
+
+void MainWindow::saveLayout()
+{
+    settings_->beginGroup(kWindowSection);
+    settings_->setValue(QStringLiteral("Geometry"), saveGeometry());
+    settings_->setValue(QStringLiteral("OuterSplitter"), outer_->saveState());
+    settings_->setValue(QStringLiteral("InnerSplitter"), inner_->saveState());
+    settings_->setValue(QStringLiteral("WarningHeight"), warningRowHeight_);
+    settings_->setValue(QStringLiteral("Toolbar"), toolBar_->isVisible());
+    settings_->endGroup();
+    project_->recentProjects().save(*settings_);
+    settings_->sync();
+}
+
+// --- the frame's services ----------------------------------------------------------
+
+void MainWindow::enableCommand(int command, bool on)
+{
+    if (const std::optional<Command> ours = fromCommandId(command))
+        action(*ours)->setEnabled(on);
+}
+
+void MainWindow::setWindowTitle(const QString &title) { QMainWindow::setWindowTitle(title); }
+
+void MainWindow::setStatusText(const QString &text) { transferStatus_->setText(text); }
+
+void MainWindow::startAnimation() { logo_->start(); }
+
+void MainWindow::stopAnimation() { logo_->stop(); }
+
+void MainWindow::setWaitCursor(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+bool MainWindow::warningsShown() const
+{
+    const QList<int> sizes = outer_->sizes();
+    return sizes.size() == 2 && sizes[1] > 0;
+}
+
+void MainWindow::openAtStart(const QString &path)
+{
+    project_->openProject(path);
+    afterCommand();
+}
+
+// --- commands --------------------------------------------------------------------
+
+void MainWindow::run(Command command)
+{
+    switch (command) {
+    case Command::New: project_->newProject(); break;
+    case Command::Open: project_->openProjectCommand(); break;
+    case Command::Save: project_->saveProject(); break;
+    case Command::SaveAs: project_->saveProjectAs(); break;
+    case Command::AttachDataFile: project_->attachDataFile(); break;
+    case Command::Upload: transfers_->uploadCommand(); break;
+    case Command::Download: transfers_->downloadCommand(); break;
+    case Command::StopConnection: transfers_->stopConnection(); break;
+    case Command::Print:
+        prompter_.notify(QStringLiteral("Printing is not available in this version."));
+        break;
+    case Command::RecentProject1:
+    case Command::RecentProject2:
+    case Command::RecentProject3:
+    case Command::RecentProject4:
+    case Command::RecentProject5:
+        project_->openRecentProject(static_cast<int>(command) - static_cast<int>(Command::RecentProject1));
+        break;
+    case Command::Exit: close(); break;
+    case Command::AddNewMessage: project_->addNewMessage(); break;
+    case Command::EditMessage: project_->editMessageCommand(); break;
+    case Command::Cut:
+    case Command::Copy:
+    case Command::Paste:
+    case Command::Delete:
+    case Command::SelectAll: editCommand(command); break;
+    case Command::Undo: undo(); break;
+    case Command::Redo: redo(); break;
+    case Command::ToggleToolbar: toolBar_->setVisible(action(command)->isChecked()); break;
+    case Command::ClearWarnings: log_.clearWarnings(); break;
+    case Command::ShowWarnings: toggleWarnings(); break;
+    case Command::NextPane: cyclePanes(1); break;
+    case Command::PreviousPane: cyclePanes(-1); break;
+    case Command::HelpTopics: showHelp(); break;
+    case Command::About: showAbout(); break;
+    }
+    afterCommand();
+}
+
+void MainWindow::afterCommand()
+{
+    projectPane_->refresh();
+    updateRecentMenu();
+}
+
+bool MainWindow::treeHasFocus() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus == projectPane_->treeView();
+}
+
+// The Edit commands go to the project while the tree has the focus, to the
+// focused text field otherwise; Paste with no focus at all still pastes
+// messages.
+void MainWindow::editCommand(Command command)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (treeHasFocus() || (!focus && command == Command::Paste)) {
+        switch (command) {
+        case Command::Cut: project_->cutCommand(); break;
+        case Command::Copy: project_->copyCommand(); break;
+        case Command::Paste: project_->pasteCommand(); break;
+        case Command::Delete: project_->deleteCommand(); break;
+        case Command::SelectAll: project_->selectAllCommand(); break;
+        default: break;
+        }
+        return;
+    }
+    QWidget *target = textTarget(focus);
+    if (!target)
+        return;
+    const int what = command == Command::Cut     ? 0
+                     : command == Command::Copy  ? 1
+                     : command == Command::Paste ? 2
+                     : command == Command::Delete ? 3
+                                                  : 4;
+    if (auto *line = qobject_cast<QLineEdit *>(target)) {
+        if (what == 3) {
+            if (line->hasSelectedText())
+                line->del();
+        } else {
+            editText(line, what);
+        }
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(target)) {
+        if (what == 3) {
+            if (!plain->isReadOnly())
+                plain->textCursor().removeSelectedText();
+        } else {
+            editText(plain, what);
+            if (what == 4)
+                plain->ensureCursorVisible();
+        }
+    } else if (auto *rich = qobject_cast<QTextEdit *>(target)) {
+        if (what == 3) {
+            if (!rich->isReadOnly())
+                rich->textCursor().removeSelectedText();
+        } else {
+            editText(rich, what);
+            if (what == 4)
+                rich->ensureCursorVisible();
+        }
+    }
+}
+
+void MainWindow::undo()
+{
+    if (treeHasFocus())
+        project_->undoCommand();
+    else
+        editor_->undo();
+}
+
+void MainWindow::redo()
+{
+    if (!treeHasFocus())
+        editor_->redo();
+}
+
+void MainWindow::toggleWarnings()
+{
+    QList<int> sizes = outer_->sizes();
+    if (warningsShown()) {
+        warningRowHeight_ = sizes[1];
+        outer_->setSizes({sizes[0] + sizes[1], 0});
+    } else {
+        const int height = warningRowHeight_ > 0 ? warningRowHeight_ : kWarningPaneHeight;
+        outer_->setSizes({std::max(0, sizes[0] - height), height});
+    }
+    action(Command::ShowWarnings)->setChecked(warningsShown());
+}
+
+// F6 and Shift+F6: the tree, the form, the warnings (when shown), round.
+void MainWindow::cyclePanes(int step)
+{
+    const QList<QWidget *> panes = {projectPane_->treeView(), editorForm_, warningPane_};
+    QWidget *focus = QApplication::focusWidget();
+    int current = -1;
+    for (int i = 0; i < panes.size(); ++i)
+        if (focus && (focus == panes[i] || panes[i]->isAncestorOf(focus)))
+            current = i;
+    for (int n = 1; n <= panes.size(); ++n) {
+        const int index = ((current < 0 ? (step > 0 ? -1 : 0) : current) + step * n + 3 * panes.size()) %
+                          static_cast<int>(panes.size());
+        QWidget *pane = panes[index];
+        if (pane == warningPane_ && !warningsShown())
+            continue;
+        if (pane == editorForm_) {
+            // The form itself takes no focus: its first control that does.
+            QWidget *inner = editorForm_->widget();
+            QWidget *first = inner ? inner->nextInFocusChain() : nullptr;
+            while (first && first != inner && !(first->isVisibleTo(editorForm_) && first->isEnabled() &&
+                                                (first->focusPolicy() & Qt::TabFocus) && inner->isAncestorOf(first)))
+                first = first->nextInFocusChain();
+            if (!first || first == inner)
+                continue;
+            first->setFocus(Qt::ShortcutFocusReason);
+        } else {
+            pane->setFocus(Qt::ShortcutFocusReason);
+        }
+        return;
+    }
+}
+
+void MainWindow::updateRecentMenu()
+{
+    const RecentProjects &recent = project_->recentProjects();
+    for (int i = 0; i < RecentProjects::kMaxEntries; ++i) {
+        QAction *item = action(static_cast<Command>(static_cast<int>(Command::RecentProject1) + i));
+        const bool present = i < recent.paths().size();
+        item->setVisible(present);
+        if (present)
+            item->setText(QLatin1Char('&') + recent.displayText(i));
+    }
+    commands_->recentMenu()->setEnabled(!recent.isEmpty());
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::showHelp()
+{
+    auto *help = findChild<HelpWindow *>();
+    if (!help)
+        help = new HelpWindow(this);
+    help->show();
+    help->raise();
+    help->activateWindow();
+}
+
+QMenu *MainWindow::createPopupMenu()
+{
+    // The tool bar is switched by View > Toolbar alone, so that its check mark
+    // never disagrees.
+    return nullptr;
+}
+
+// --- events ----------------------------------------------------------------------
+
+bool MainWindow::event(QEvent *event)
+{
+    // The prompt pane shows the hovered command's prompt, "Ready" otherwise.
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
+        prompt_->setText(tip.isEmpty() ? kReady : tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+// The text fields have an undo of their own; in this window Undo and Redo
+// always mean the editor's history (or the project's, on the tree), so their
+// keys are taken before a field sees them.
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this && !treeHasFocus()) {
+            const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+            for (Command command : {Command::Undo, Command::Redo}) {
+                if (action(command)->shortcuts().contains(pressed)) {
+                    if (action(command)->isEnabled())
+                        action(command)->trigger();
+                    return true;
+                }
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!layoutRestored_) {
+        layoutRestored_ = true;
+        restoreLayout();
+    }
+    if (!firstShown_) {
+        firstShown_ = true;
+        project_->windowFirstShown();
+    }
+    placeLogo();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    placeLogo();
+}
+
+// Over the right end of the tool bar row, clear of the menu bar.
+void MainWindow::placeLogo()
+{
+    const int top = menuBar()->isVisible() ? menuBar()->height() : 0;
+    logo_->move(width() - LogoWidget::kWidth - kLogoRightMargin, top + kLogoTopMargin);
+    logo_->raise();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (waitingForWorker_) {
+        event->ignore();
+        return;
+    }
+    if (!endConfirmed_) {
+        if (!transfers_->stopConnection() || !project_->saveModified()) {
+            event->ignore();
+            afterCommand();
+            return;
+        }
+        endConfirmed_ = true;
+    }
+    // A stopped download's worker may still be waiting on the receiver: the
+    // program ends when it has, never leaving it behind.
+    if (transfers_->downloading()) {
+        waitingForWorker_ = true;
+        setStatusText(QStringLiteral("Waiting for the receiver connection to close..."));
+        connect(
+            transfers_.get(), &TransferController::downloadFinished, this,
+            [this] {
+                waitingForWorker_ = false;
+                close();
+            },
+            Qt::SingleShotConnection);
+        event->ignore();
+        return;
+    }
+    saveLayout();
+    event->accept();
+}
+
+} // namespace rvf

@@ -1,0 +1,137 @@
+#pragma once
+// The program's only top-level window: the project tree, the message editor
+// form and the warning pane in splitters, the menus, tool bar and status bar
+// made from the command table, and the logo that runs during a transfer. It
+// owns the models the panes show and hands every command to them; which
+// command is enabled is the models' decision, told through enableCommand.
+
+#include "Commands.h"
+#include "CoreLinks.h"
+#include "HeaderStore.h"
+#include "MessageEditor.h"
+#include "Project.h"
+#include "TransferController.h"
+#include "WarningLog.h"
+
+#include <QMainWindow>
+#include <QSettings>
+#include <memory>
+
+class QLabel;
+class QSplitter;
+class QToolBar;
+
+namespace rvf {
+
+class EditorForm;
+class LogoWidget;
+class ProjectPane;
+class WarningPane;
+
+class MainWindow : public QMainWindow, public MainFrameLink {
+    Q_OBJECT
+
+public:
+    static constexpr int kProjectPaneWidth = 150;
+    static constexpr int kWarningPaneHeight = 100;
+    static constexpr int kLogoRightMargin = 3;
+    static constexpr int kLogoTopMargin = 2;
+
+    // Without a prompter or clipboard the window uses the desktop's own
+    // (message boxes and the system clipboard); tests pass scripted ones.
+    explicit MainWindow(Prompter *prompter = nullptr, Clipboard *clipboard = nullptr, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // --- MainFrameLink ---------------------------------------------------------
+    void enableCommand(int command, bool on) override;
+    void setWindowTitle(const QString &title) override;
+    void setStatusText(const QString &text) override;
+    void startAnimation() override;
+    void stopAnimation() override;
+    void setWaitCursor(bool on) override;
+
+    // Opens a project named on the command line.
+    void openAtStart(const QString &path);
+
+    // --- for the program and its tests -----------------------------------------
+    Project &project() { return *project_; }
+    MessageEditor &editor() { return *editor_; }
+    WarningLog &warningLog() { return log_; }
+    TransferController &transfers() { return *transfers_; }
+    QAction *action(Command command) const { return commands_->action(command); }
+    QMenu *editMenu() const { return commands_->editMenu(); }
+    QToolBar *toolBar() const { return toolBar_; }
+    ProjectPane *projectPane() const { return projectPane_; }
+    EditorForm *editorForm() const { return editorForm_; }
+    WarningPane *warningPane() const { return warningPane_; }
+    QSplitter *outerSplitter() const { return outer_; }
+    QSplitter *innerSplitter() const { return inner_; }
+    LogoWidget *logo() const { return logo_; }
+    QLabel *transferStatus() const { return transferStatus_; }
+    QLabel *promptPane() const { return prompt_; }
+    bool warningsShown() const;
+    // The end of the program waits for a stopped download's worker.
+    bool waitingForWorker() const { return waitingForWorker_; }
+
+protected:
+    QMenu *createPopupMenu() override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    enum class TextEdit { Cut, Copy, Paste, Clear, SelectAll };
+
+    void buildPanes();
+    void buildBars();
+    void connectCommands();
+    void run(Command command);
+    void afterCommand();
+    void editCommand(Command command);
+    bool treeHasFocus() const;
+    void undo();
+    void redo();
+    void toggleWarnings();
+    void cyclePanes(int step);
+    void updateRecentMenu();
+    void placeLogo();
+    void placeOnScreen();
+    void restoreLayout();
+    void saveLayout();
+    void showAbout();
+    void showHelp();
+
+    // The models, made in this order and released in the reverse one; the
+    // panes that show them are released first (see the destructor).
+    std::unique_ptr<Prompter> ownPrompter_;
+    std::unique_ptr<Clipboard> ownClipboard_;
+    Prompter &prompter_;
+    Clipboard &clipboard_;
+    std::unique_ptr<QSettings> settings_;
+    WarningLog log_;
+    SettingsHeaderStore headers_;
+    std::unique_ptr<MessageEditor> editor_;
+    std::unique_ptr<Project> project_;
+    std::unique_ptr<TransferController> transfers_;
+    std::unique_ptr<CommandTable> commands_;
+
+    QToolBar *toolBar_ = nullptr;
+    QSplitter *outer_ = nullptr;
+    QSplitter *inner_ = nullptr;
+    ProjectPane *projectPane_ = nullptr;
+    EditorForm *editorForm_ = nullptr;
+    WarningPane *warningPane_ = nullptr;
+    LogoWidget *logo_ = nullptr;
+    QLabel *prompt_ = nullptr;
+    QLabel *transferStatus_ = nullptr;
+
+    int warningRowHeight_ = kWarningPaneHeight;
+    bool firstShown_ = false;
+    bool layoutRestored_ = false;
+    bool waitingForWorker_ = false;
+    bool endConfirmed_ = false;
+};
+
+} // namespace rvf
