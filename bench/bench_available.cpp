@@ -87,20 +87,25 @@ std::size_t treeAndModel(const DataDictionary &dictionary, AvailableMode mode)
     return static_cast<std::size_t>(model.rowCount());
 }
 
-// Typing the text one character at a time: the slowest and the mean keystroke.
+// Typing the text one character at a time: the slowest and the mean keystroke,
+// each the median of `runs` times the model goes from one prefix to the next.
 void typing(const char *what, AvailableTreeModel &model, const QString &text, int runs)
 {
     double slowest = 0, total = 0;
     for (qsizetype length = 1; length <= text.size(); ++length) {
-        const QString prefix = text.left(length);
-        const double seconds = median(runs, [&] {
-            model.setFilter(prefix);
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            model.setFilter(text.left(length - 1));
+            const double start = threadSeconds();
+            model.setFilter(text.left(length));
             sink = static_cast<std::size_t>(model.rowCount());
-        });
+            times.push_back(threadSeconds() - start);
+        }
+        std::sort(times.begin(), times.end());
+        const double seconds = times[times.size() / 2];
         slowest = std::max(slowest, seconds);
         total += seconds;
     }
-    model.setFilter(text);
     std::printf("filter keystroke, %-5s typing \"%s\": mean %6.2f ms  slowest %6.2f ms  (%d rows shown at the end)\n",
                 what, qPrintable(text), 1e3 * total / static_cast<double>(text.size()), 1e3 * slowest,
                 model.rowCount());

@@ -122,6 +122,8 @@ TEST(AvailableTree, TreeModeFilesFieldsInFoldersAheadOfFieldsOnEveryLevel)
     EXPECT_EQ(tree.findField("PRN"), nullptr);
 }
 
+// Folders are looked up among folders only: a field named like a folder (with
+// or without a "___" in front) never receives the folder's fields.
 TEST(AvailableTree, FolderPathsWithAnEmptyPartNameNoFolder)
 {
     const DataDictionary dictionary = dictionaryOf({
@@ -129,10 +131,12 @@ TEST(AvailableTree, FolderPathsWithAnEmptyPartNameNoFolder)
         {"Two", "F2", "Top/"},
         {"Three", "F3", "/"},
         {"Four", "F4", "Sub"},
+        {"___Top", "F5"},
+        {"Sub", "F6"},
     });
     AvailableTree tree;
     tree.build(dictionary, AvailableMode::Tree);
-    EXPECT_EQ(shape(tree.nodes()), "Sub {Four | One} | Top {Two} | Three");
+    EXPECT_EQ(shape(tree.nodes()), "Sub {Four | One} | Top {Two} | ___Top | Sub | Three");
 }
 
 // Siblings of one level, from a dictionary that lists them by descending
