@@ -1,6 +1,7 @@
 #include "DesktopApp.h"
 
 #include "AboutDialog.h"
+#include "EditorForm.h"
 #include "MainWindow.h"
 #include "PendingPanes.h"
 #include "SingleInstance.h"

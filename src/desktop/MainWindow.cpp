@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutDialog.h"
+#include "EditorForm.h"
 #include "HelpWindow.h"
 #include "LogoWidget.h"
 #include "PendingPanes.h"
@@ -180,7 +181,7 @@ void MainWindow::placeOnScreen()
         return;
     // First run: big enough for the whole form beside the tree, centred; on a
     // screen too small for that, the whole screen.
-    const QSize form = editorForm_->widget() ? editorForm_->widget()->sizeHint() : QSize(600, 400);
+    const QSize form = editorForm_->QScrollArea::widget() ? editorForm_->QScrollArea::widget()->sizeHint() : QSize(600, 400);
     const QSize wanted(kProjectPaneWidth + form.width() + 40,
                        menuBar()->sizeHint().height() + toolBar_->sizeHint().height() + form.height() + 60 +
                            kWarningPaneHeight + statusBar()->sizeHint().height());
@@ -420,7 +421,7 @@ void MainWindow::cyclePanes(int step)
             continue;
         if (pane == editorForm_) {
             // The form itself takes no focus: its first control that does.
-            QWidget *inner = editorForm_->widget();
+            QWidget *inner = editorForm_->QScrollArea::widget();
             QWidget *first = inner ? inner->nextInFocusChain() : nullptr;
             while (first && first != inner && !(first->isVisibleTo(editorForm_) && first->isEnabled() &&
                                                 (first->focusPolicy() & Qt::TabFocus) && inner->isAncestorOf(first)))

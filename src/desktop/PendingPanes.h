@@ -48,15 +48,6 @@ private:
     QTreeView *view_ = nullptr;
 };
 
-class EditorForm : public QScrollArea {
-    Q_OBJECT
-public:
-    explicit EditorForm(MessageEditor &, QWidget *parent = nullptr) : QScrollArea(parent)
-    {
-        setWidget(new QLabel(QStringLiteral("editor form"), this));
-    }
-};
-
 class DesktopPrompter : public Prompter {
 public:
     explicit DesktopPrompter(QWidget * = nullptr) {}
