@@ -156,8 +156,13 @@ void MainWindow::buildPanes()
     // The check mark follows the pane, also when the user drags it shut.
     connect(outer_, &QSplitter::splitterMoved, this,
             [this] { action(Command::ShowWarnings)->setChecked(warningsShown()); });
-    connect(projectPane_, &ProjectPane::contextMenuRequested, this,
-            [this](QPoint globalPos) { editMenu()->exec(globalPos); });
+    // What is chosen in the tree's menu is meant for the messages, wherever
+    // the keyboard focus was.
+    connect(projectPane_, &ProjectPane::contextMenuRequested, this, [this](const QPoint &globalPos) {
+        menuForTree_ = true;
+        editMenu()->exec(globalPos);
+        menuForTree_ = false;
+    });
     // Saving the form renames its node; an edit mode change switches commands.
     connect(editor_.get(), &MessageEditor::stateChanged, projectPane_, &ProjectPane::refresh);
 }
@@ -321,7 +326,7 @@ void MainWindow::afterCommand()
 bool MainWindow::treeHasFocus() const
 {
     const QWidget *focus = QApplication::focusWidget();
-    return focus && focus == projectPane_->treeView();
+    return menuForTree_ || (focus && focus == projectPane_->treeView());
 }
 
 // The Edit commands go to the project while the tree has the focus, to the

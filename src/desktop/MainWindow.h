@@ -132,6 +132,7 @@ private:
     bool layoutRestored_ = false;
     bool waitingForWorker_ = false;
     bool endConfirmed_ = false;
+    bool menuForTree_ = false; // the tree's context menu is open
 };
 
 } // namespace rvf

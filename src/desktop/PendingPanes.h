@@ -40,7 +40,7 @@ public:
         view_->expandAll();
     }
 signals:
-    void contextMenuRequested(QPoint globalPos);
+    void contextMenuRequested(const QPoint &globalPos);
 
 private:
     Project &project_;
