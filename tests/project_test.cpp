@@ -605,3 +605,63 @@ TEST_F(ProjectTest, FocusDecidesWhichUndoIsOffered)
     project.setTreeFocus(true);
     EXPECT_EQ(frame.state(ID_FILE_PRINT), true);
 }
+
+// Every change to the message list marks the project, so that the save
+// question comes before it can be dropped; a command that changed nothing
+// does not.
+TEST_F(ProjectTest, ChangesToTheMessageListAskBeforeTheyAreDropped)
+{
+    const std::string pasted = "Command:\r\nXYZ\r\nSetting parameters:\r\nLAT\r\n\f\r\n";
+    struct Road {
+        const char *what;
+        std::function<void()> act;
+        bool changes;
+    };
+    const std::vector<Road> roads = {
+        {"add", [&] { project.addNewMessage(); }, true},
+        {"paste",
+         [&] {
+             clipboard.content = pasted;
+             project.pasteCommand();
+         },
+         true},
+        {"paste of nothing",
+         [&] {
+             clipboard.content = "no form feed here";
+             project.pasteCommand();
+         },
+         false},
+        {"delete, save, undo",
+         [&] {
+             click("FIX");
+             prompter.answer("Delete selected messages?", Button::Yes);
+             project.deleteCommand();
+             ASSERT_TRUE(project.saveProject());
+             ASSERT_TRUE(project.undoCommand());
+             ASSERT_NE(message("FIX"), nullptr);
+         },
+         true},
+        {"empty paste, undo",
+         [&] {
+             click("FIX");
+             clipboard.content.reset();
+             project.pasteCommand();
+             ASSERT_TRUE(project.undoCommand());
+         },
+         false},
+    };
+    int n = 0;
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.what);
+        const QString prj = copyDemo(QString("road%1").arg(n++));
+        ASSERT_EQ(project.openProject(prj), OpenResult::Opened);
+        road.act();
+        EXPECT_EQ(project.modified(), road.changes);
+        if (road.changes) {
+            prompter.answer(kSaveQuestion.arg(prj), Button::Cancel);
+            EXPECT_FALSE(project.saveModified()); // the program stays open
+        } else {
+            EXPECT_TRUE(project.saveModified()); // nothing asked
+        }
+    }
+}

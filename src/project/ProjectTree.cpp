@@ -196,6 +196,7 @@ void Project::addNewMessage()
     message->selected = true;
     setCaretByProgram(TreeNode{message});
     showSelectedInEditor();
+    modified_ = true;
     enable(ID_UPLOAD, true);
 }
 
@@ -312,6 +313,7 @@ void Project::pasteCommand()
                 continue;
         }
         appendMessage(std::move(entry), false);
+        modified_ = true;
     }
     sortNodes();
     rootExpanded_ = true;
@@ -363,6 +365,10 @@ bool Project::restoreSnapshot()
 {
     if (snapshot_.empty())
         return false;
+    const bool sameList = std::equal(snapshot_.begin(), snapshot_.end(), messages_.begin(), messages_.end(),
+                                     [](const MessageEntry &copy, const std::unique_ptr<MessageEntry> &entry) {
+                                         return copy.def == entry->def;
+                                     });
     editor_.showMessage(nullptr);
     editedNode_ = nullptr;
     while (!nodes_.empty())
@@ -378,6 +384,8 @@ bool Project::restoreSnapshot()
     sortNodes();
     clearSnapshot();
     enable(ID_EDIT_UNDO, false);
+    if (!sameList)
+        modified_ = true;
     return true;
 }
 
