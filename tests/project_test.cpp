@@ -278,11 +278,11 @@ TEST_F(ProjectTest, SaveQuestionAnswers)
     EXPECT_TRUE(project.saveModified());
     EXPECT_FALSE(project.modified());
 
-    // An editor that keeps its edits stops the save and so the question.
+    // An editor that keeps its edits is asked first and stops the command
+    // before the project's question.
     project.editMessageCommand();
     click("FIX");
     editor.saveAnswer = false;
-    prompter.answer(kSaveQuestion.arg(prj), Button::Yes);
     EXPECT_FALSE(project.saveModified());
     EXPECT_TRUE(project.modified());
 }
@@ -663,5 +663,87 @@ TEST_F(ProjectTest, ChangesToTheMessageListAskBeforeTheyAreDropped)
         } else {
             EXPECT_TRUE(project.saveModified()); // nothing asked
         }
+    }
+}
+
+// The editor may show a message while the caret is on the root; the form's
+// edits to it are asked for by every command that saves, uploads, prints or
+// switches the project.
+TEST_F(ProjectTest, FormEditsWithTheCaretOnTheRootAreNotSkipped)
+{
+    const QString prj = copyDemo();
+    const QString mdf = dir.filePath("proj/demo.mdf");
+    ASSERT_EQ(project.openProject(prj), OpenResult::Opened);
+    auto describe = [](const char *text) { return [text](MessageDef &m) { m.setDescription(text); }; };
+
+    click("FIX");
+    project.editMessageCommand();
+    editor.pendingEdits = describe("Edited with the caret on the root");
+    ASSERT_TRUE(project.selectNode(TreeNode{nullptr}));
+    ASSERT_EQ(editor.current, &message("FIX")->def);
+    ASSERT_TRUE(project.saveProject());
+    EXPECT_EQ(editor.questions, 1);
+    EXPECT_TRUE(fileBytes(mdf).contains("Edited with the caret on the root"));
+    EXPECT_FALSE(project.modified());
+
+    // Edits stored when the program closes make the project modified, so the
+    // save question follows and "Yes" writes them.
+    editor.pendingEdits = describe("Stored at the exit");
+    prompter.answer(kSaveQuestion.arg(prj), Button::Yes);
+    EXPECT_TRUE(project.saveModified());
+    EXPECT_TRUE(fileBytes(mdf).contains("Stored at the exit"));
+
+    // Print takes the stored edits.
+    project.selectAllCommand();
+    editor.pendingEdits = describe("Printed");
+    const auto printed = project.printCommand();
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_NE(printed->find("Printed"), std::string::npos);
+    EXPECT_TRUE(project.modified());
+
+    // The form keeps its edits (Cancel): nothing is written, no chooser and no
+    // question follow, nothing is printed, the open project stays.
+    const QByteArray before = fileBytes(mdf);
+    editor.pendingEdits = describe("Kept in the form");
+    editor.saveAnswer = false;
+    EXPECT_FALSE(project.saveProject());
+    project.saveProjectAs();
+    EXPECT_FALSE(project.printCommand().has_value());
+    EXPECT_FALSE(project.saveModified());
+    project.openProjectCommand();
+    project.newProject();
+    project.attachDataFile();
+    EXPECT_EQ(fileBytes(mdf), before);
+    EXPECT_EQ(project.projectPath(), prj);
+    EXPECT_EQ(editor.editsLost, 0);
+}
+
+TEST_F(ProjectTest, ProjectUndoAsksForTheFormsEditsFirst)
+{
+    enum class Answer { Cancel, No, Yes };
+    int n = 0;
+    for (Answer answer : {Answer::Cancel, Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(project.openProject(copyDemo(QString("undo%1").arg(n++))), OpenResult::Opened);
+        click("FIX");
+        project.addNewMessage();
+        editor.pendingEdits = [](MessageDef &m) { m.setDescription("typed into the form"); };
+        editor.saveAnswer = answer != Answer::Cancel;
+        editor.keepEdits = answer == Answer::Yes;
+        editor.questions = 0;
+        project.setTreeFocus(true);
+        const bool undone = project.undoCommand();
+
+        EXPECT_EQ(editor.editsLost, 0);
+        EXPECT_EQ(undone, answer == Answer::No);
+        EXPECT_EQ(project.messages().size(), answer == Answer::No ? 13u : 14u);
+        if (answer == Answer::Yes) {
+            EXPECT_EQ(message("NEW")->def.description, "typed into the form");
+        }
+        // Cancel leaves the edits in the form and the copy for a later Undo.
+        EXPECT_EQ(bool(editor.pendingEdits), answer == Answer::Cancel);
+        EXPECT_EQ(project.snapshotEmpty(), answer == Answer::No);
+        editor.pendingEdits = nullptr;
+        editor.saveAnswer = true;
     }
 }

@@ -145,6 +145,11 @@ public:
     // The clipboard text of the selected messages.
     std::string clipboardText();
 
+    // The Print command: the text printing puts on paper for the selected
+    // messages (empty when none is selected), after the editor has been asked
+    // for its edits; nullopt when the editor keeps them and nothing prints.
+    std::optional<std::string> printCommand();
+
     // --- project undo -------------------------------------------------------
     void takeSnapshot();
     bool restoreSnapshot();
@@ -154,6 +159,10 @@ public:
 private:
     enum class SaveAnswer { Proceed, Stop };
     SaveAnswer askToSave();
+    // Asks the editor to store the form's unsaved edits, whatever the caret.
+    // Edits it stores into a message are a change of the project.
+    enum class EditorSave { Refused, Unchanged, Stored };
+    EditorSave askEditorToSave();
     void commonOpenSteps();
     void enable(int command, bool on) { frame_.enableCommand(command, on); }
     void updateWindowTitle() { frame_.setWindowTitle(mainWindowTitle()); }

@@ -57,6 +57,10 @@ void Project::setDataFileName(const QString &name)
 
 Project::SaveAnswer Project::askToSave()
 {
+    // The form's edits first: stored, they make the project modified and so
+    // reach the question below; refused, the command stops.
+    if (askEditorToSave() == EditorSave::Refused)
+        return SaveAnswer::Stop;
     if (!modified_ || projectPath_.isEmpty())
         return SaveAnswer::Proceed;
     switch (prompter_.ask(texts::saveQuestion().arg(projectPath_), ButtonSet::YesNoCancel)) {
@@ -251,6 +255,10 @@ bool Project::saveProject()
 
 void Project::saveProjectAs()
 {
+    // Asked before the chooser: once the paths name the new file, a refusal
+    // would leave the project pointing at a file that was never written.
+    if (askEditorToSave() == EditorSave::Refused)
+        return;
     const auto chosen = prompter_.chooseFile(choosers::saveProjectAs());
     if (!chosen)
         return;
