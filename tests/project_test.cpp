@@ -747,3 +747,29 @@ TEST_F(ProjectTest, ProjectUndoAsksForTheFormsEditsFirst)
         editor.saveAnswer = true;
     }
 }
+
+// After another data file is attached, the messages name its data items at
+// once: the labels, the print text and the editor's form.
+TEST_F(ProjectTest, AttachedDataFileIsLinkedAtOnce)
+{
+    ASSERT_EQ(project.openProject(copyDemo()), OpenResult::Opened);
+    copyDemo("other");
+    QByteArray renamed = fileBytes(dir.filePath("other/demo.rdf"));
+    ASSERT_TRUE(renamed.contains("Data:\r\nLatitude\r\n"));
+    renamed.replace("Data:\r\nLatitude\r\n", "Data:\r\nLatitude from the new file\r\n");
+    writeBytes(dir.filePath("other/demo.rdf"), renamed);
+
+    click("FIX");
+    const int shows = editor.shows;
+    prompter.choose("Attach receiver data file", dir.filePath("other/demo.rdf"));
+    project.attachDataFile();
+
+    for (const auto &entry : project.messages())
+        for (const MessageItem &item : entry->def.items())
+            EXPECT_EQ(item.dataField, project.dictionary().find(item.name)) << entry->def.title() << " " << item.name;
+    const auto printed = project.printCommand();
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_NE(printed->find("Latitude from the new file, id=LAT "), std::string::npos) << *printed;
+    EXPECT_EQ(editor.current, &message("FIX")->def);
+    EXPECT_GT(editor.shows, shows); // shown again with the new names
+}

@@ -163,6 +163,7 @@ private:
     // Edits it stores into a message are a change of the project.
     enum class EditorSave { Refused, Unchanged, Stored };
     EditorSave askEditorToSave();
+    void relinkToDictionary();
     void commonOpenSteps();
     void enable(int command, bool on) { frame_.enableCommand(command, on); }
     void updateWindowTitle() { frame_.setWindowTitle(mainWindowTitle()); }

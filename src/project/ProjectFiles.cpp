@@ -425,9 +425,23 @@ void Project::attachDataFile()
     }
     clearSnapshot();
     loadDataFile(chosen);
+    relinkToDictionary();
     setDataFileName(relativePath(projectDir_, chosen));
     updateWindowTitle();
     modified_ = true;
+}
+
+void Project::relinkToDictionary()
+{
+    // Every remaining item has its data item in the new file (the others were
+    // deleted above), so the labels, the format line and the print text name
+    // the new items at once rather than after the next check.
+    for (const auto &entry : messages_)
+        for (int i = 0; i < entry->def.itemCount(); ++i)
+            if (const DataField *field = dictionary_->find(entry->def.item(i).name))
+                entry->def.item(i).dataField = field;
+    if (MessageDef *shown = editor_.currentMessage())
+        editor_.showMessage(shown);
 }
 
 } // namespace rvf
