@@ -773,3 +773,31 @@ TEST_F(ProjectTest, AttachedDataFileIsLinkedAtOnce)
     EXPECT_EQ(editor.current, &message("FIX")->def);
     EXPECT_GT(editor.shows, shows); // shown again with the new names
 }
+
+// Names typed without an extension get ".prj"; one that then names an
+// existing file asks before it is replaced.
+TEST_F(ProjectTest, ProjectNamesTypedWithoutExtension)
+{
+    QDir().mkpath(dir.filePath("new.d"));
+    prompter.choose("New Project", dir.filePath("new.d/fresh"))
+        .choose("Attach receiver data file", copyDemo().chopped(3) + "rdf");
+    project.newProject();
+    EXPECT_EQ(project.projectPath(), dir.filePath("new.d/fresh.prj"));
+    EXPECT_EQ(project.messageFileName(), "fresh.mdf");
+
+    prompter.choose("Save Project As", dir.filePath("new.d/copy"));
+    project.saveProjectAs();
+    EXPECT_EQ(project.projectPath(), dir.filePath("new.d/copy.prj"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("new.d/copy.prj")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("new.d/copy.mdf")));
+
+    // copy.prj exists now: the question about replacing it.
+    prompter.choose("New Project", dir.filePath("new.d/copy"))
+        .answer("copy.prj already exists.\nDo you want to replace it?", Button::No);
+    project.newProject();
+    EXPECT_EQ(project.projectPath(), dir.filePath("new.d/copy.prj"));
+    prompter.choose("Save Project As", dir.filePath("new.d/copy"))
+        .answer("copy.prj already exists.\nDo you want to replace it?", Button::Yes);
+    project.saveProjectAs();
+    EXPECT_FALSE(project.modified());
+}

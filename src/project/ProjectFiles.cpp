@@ -81,7 +81,7 @@ void Project::newProject()
 {
     if (askToSave() == SaveAnswer::Stop)
         return;
-    const auto chosen = prompter_.chooseFile(choosers::newProject());
+    const auto chosen = choosers::chooseSaveFile(prompter_, choosers::newProject());
     if (!chosen)
         return;
     const auto dataPath = prompter_.chooseFile(choosers::dataFile());
@@ -259,7 +259,7 @@ void Project::saveProjectAs()
     // would leave the project pointing at a file that was never written.
     if (askEditorToSave() == EditorSave::Refused)
         return;
-    const auto chosen = prompter_.chooseFile(choosers::saveProjectAs());
+    const auto chosen = choosers::chooseSaveFile(prompter_, choosers::saveProjectAs());
     if (!chosen)
         return;
     QString dataPath = dataFilePath();
