@@ -73,6 +73,10 @@ public:
     QString messageFilePath() const { return projectDir_ + messageFileName_; }
     QString dataFilePath() const;
 
+    // The text Save writes into the message definition file for the
+    // messages as they are now.
+    std::string messageFileText() const;
+
     // "RVF Utility - [%s], Data File - [%s]"
     QString mainWindowTitle() const;
 

@@ -199,6 +199,15 @@ void Project::openProject()
 
 // --- Save and Save As --------------------------------------------------------
 
+std::string Project::messageFileText() const
+{
+    std::vector<MessageDef> copies;
+    copies.reserve(messages_.size());
+    for (const auto &entry : messages_)
+        copies.push_back(entry->def);
+    return writeMessageDefs(copies);
+}
+
 void Project::writeProjectEntries()
 {
     const std::pair<QByteArray, QString> entries[] = {{kMdfSection, messageFileName_}, {kDataSection, dataFileName_}};
