@@ -1,15 +1,13 @@
 #include "DesktopApp.h"
 
 #include "AboutDialog.h"
-#include "EditorForm.h"
 #include "MainWindow.h"
-#include "PendingPanes.h"
+#include "Panes.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 
@@ -80,7 +78,7 @@ int runDesktop(QApplication &app, const QStringList &arguments)
         std::fprintf(stderr, "%s\n", qPrintable(text));
         // Without a screen nobody could answer the box.
         if (!screenless())
-            QMessageBox::information(nullptr, QStringLiteral("RVF Utility"), text);
+            DesktopPrompter().notify(text);
         return 1;
     }
 

@@ -1,10 +1,9 @@
 #include "MainWindow.h"
+#include "Panes.h"
 
 #include "AboutDialog.h"
-#include "EditorForm.h"
 #include "HelpWindow.h"
 #include "LogoWidget.h"
-#include "PendingPanes.h"
 #include "UserSettings.h"
 #include "WarningPane.h"
 

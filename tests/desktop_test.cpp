@@ -1,0 +1,505 @@
+// The main window as users drive it: offscreen, with the real widgets, the
+// message boxes answered by a scripted prompter and the clipboard in memory.
+
+#include "Commands.h"
+#include "DemoProject.h"
+#include "ImageBuilder.h"
+#include "LogoWidget.h"
+#include "MainWindow.h"
+#include "Panes.h"
+#include "ProjectTexts.h"
+#include "ScriptedLinks.h"
+#include "SingleInstance.h"
+#include "TransferTexts.h"
+#include "UserSettings.h"
+#include "WarningPane.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace rvf;
+using namespace rvf::test;
+
+namespace {
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+// A simulated receiver on a pseudo-terminal, for the life of a test.
+class Simulator {
+public:
+    explicit Simulator(QStringList options)
+    {
+        process_.start(QStringLiteral(RVF_SIM_PATH), QStringList{QStringLiteral("--pty")} + options);
+        EXPECT_TRUE(process_.waitForStarted(10000));
+        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        }
+        pty_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+        qputenv("RVF_EXTRA_PORTS", pty_.toLocal8Bit());
+    }
+    ~Simulator()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        qunsetenv("RVF_EXTRA_PORTS");
+    }
+    const QString &pty() const { return pty_; }
+
+private:
+    QProcess process_;
+    QString pty_;
+};
+
+// A window on a fresh copy of the demo project, shown, with the user's
+// settings emptied first.
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        userSettings()->clear();
+        projectPath = copyDemoProject(dir.path());
+    }
+
+    MainWindow &openWindow(bool openDemo = true)
+    {
+        window = std::make_unique<MainWindow>(&prompter, &clipboard);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (openDemo)
+            window->openAtStart(projectPath);
+        return *window;
+    }
+
+    QTreeView *tree() const { return window->projectPane()->treeView(); }
+
+    // The tree's index of the message node showing `title`.
+    QModelIndex messageIndex(const QString &title) const
+    {
+        const QAbstractItemModel *model = tree()->model();
+        const QModelIndex root = model->index(0, 0);
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex index = model->index(row, 0, root);
+            if (index.data().toString() == title)
+                return index;
+        }
+        ADD_FAILURE() << "no node " << title.toStdString();
+        return {};
+    }
+
+    QStringList nodeTexts() const
+    {
+        QStringList texts;
+        const QAbstractItemModel *model = tree()->model();
+        const QModelIndex root = model->index(0, 0);
+        for (int row = 0; row < model->rowCount(root); ++row)
+            texts << model->index(row, 0, root).data().toString();
+        return texts;
+    }
+
+    void click(const QModelIndex &index, Qt::KeyboardModifiers modifiers = {})
+    {
+        tree()->scrollTo(index);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, modifiers, tree()->visualRect(index).center());
+    }
+    void doubleClick(const QModelIndex &index)
+    {
+        const QPoint at = tree()->visualRect(index).center();
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    template <typename T = QWidget>
+    T *control(const char *name) const
+    {
+        T *widget = window->editorForm()->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // Focus on a control as a click on it would put it there.
+    void focus(QWidget *widget)
+    {
+        widget->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), widget);
+    }
+
+    void key(QKeyCombination combination)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+    }
+
+    QTemporaryDir dir;
+    QString projectPath;
+    ScriptedPrompter prompter;
+    MemoryClipboard clipboard;
+    std::unique_ptr<MainWindow> window;
+};
+
+// --- the journeys ------------------------------------------------------------------
+
+TEST_F(DesktopTest, EditMessageTitleAndParameterThenSaveReachesTheFile)
+{
+    MainWindow &w = openWindow();
+    EXPECT_EQ(w.windowTitle(), texts::windowTitle().arg(projectPath, QStringLiteral("demo.rdf")));
+
+    click(messageIndex(QStringLiteral("FIX")));
+    EXPECT_TRUE(w.action(Command::EditMessage)->isEnabled());
+    auto *title = control<QLineEdit>("title");
+    EXPECT_EQ(title->text(), QStringLiteral("FIX"));
+    EXPECT_FALSE(title->isEnabled() && !title->isReadOnly()) << "view mode until Edit Message";
+
+    doubleClick(messageIndex(QStringLiteral("FIX")));
+    EXPECT_FALSE(w.action(Command::EditMessage)->isEnabled());
+    ASSERT_TRUE(title->isEnabled());
+
+    focus(title);
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("gps"));
+    EXPECT_EQ(title->text(), QStringLiteral("GPS")) << "the title field forces capitals";
+
+    // The last parameter, REFID, is optional: make it mandatory.
+    auto *parameters = control<QTreeView>("parameterTree");
+    const QModelIndex last = parameters->model()->index(parameters->model()->rowCount() - 1, 0);
+    parameters->scrollTo(last);
+    QTest::mouseClick(parameters->viewport(), Qt::LeftButton, {}, parameters->visualRect(last).center());
+    auto *optional = control<QCheckBox>("optional");
+    ASSERT_TRUE(optional->isChecked());
+    QTest::mouseClick(optional, Qt::LeftButton);
+    EXPECT_FALSE(optional->isChecked());
+
+    QTest::mouseClick(control<QAbstractButton>("saveMessage"), Qt::LeftButton);
+    EXPECT_TRUE(nodeTexts().contains(QStringLiteral("RIVAZ,GPS"))) << nodeTexts().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(nodeTexts().contains(QStringLiteral("FIX")));
+
+    w.action(Command::Save)->trigger();
+    const QString saved = readText(dir.filePath(QStringLiteral("demo.mdf")));
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("Command:\r\nRIVAZ,GPS\r\n"))) << saved.left(300).toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("[DGPSAGE(03.1AC_REAL)],REFID("))) << saved.left(600).toStdString();
+}
+
+TEST_F(DesktopTest, UndoFollowsTheFocus)
+{
+    MainWindow &w = openWindow();
+    doubleClick(messageIndex(QStringLiteral("TIM")));
+    auto *description = control<QLineEdit>("description");
+    const QString before = description->text();
+    focus(description);
+    description->end(false);
+    QTest::keyClicks(description, QStringLiteral("!"));
+    EXPECT_EQ(description->text(), before + QStringLiteral("!"));
+
+    // In the form: the editor's own history, also through the second key.
+    key(Qt::ALT | Qt::Key_Backspace);
+    EXPECT_EQ(description->text(), before);
+    QTest::mouseClick(control<QAbstractButton>("saveMessage"), Qt::LeftButton);
+
+    // On the tree: the project's snapshot, taken by Delete.
+    focus(tree());
+    click(messageIndex(QStringLiteral("SPD")));
+    prompter.answer(texts::deleteSelectedMessages(), Button::Yes);
+    key(Qt::Key_Delete);
+    EXPECT_FALSE(nodeTexts().contains(QStringLiteral("SPD")));
+    ASSERT_TRUE(w.action(Command::Undo)->isEnabled());
+    key(Qt::CTRL | Qt::Key_Z);
+    EXPECT_TRUE(nodeTexts().contains(QStringLiteral("SPD")));
+    EXPECT_FALSE(w.action(Command::Undo)->isEnabled());
+}
+
+TEST_F(DesktopTest, PastingATakenTitleAsksForANewOne)
+{
+    MainWindow &w = openWindow();
+    const int before = nodeTexts().size();
+    focus(tree());
+    click(messageIndex(QStringLiteral("TIM")));
+    key(Qt::CTRL | Qt::Key_Insert); // the second Copy key
+    ASSERT_TRUE(clipboard.content.has_value());
+
+    prompter.newTitle(texts::titleTaken().arg(QStringLiteral("TIM")), {QStringLiteral("fix"), QStringLiteral("zzq")});
+    key(Qt::SHIFT | Qt::Key_Insert); // the second Paste key
+    EXPECT_EQ(prompter.presetTitles, QStringList{QStringLiteral("TIM")});
+    EXPECT_TRUE(prompter.shown().contains(texts::titleTaken().arg(QStringLiteral("FIX"))))
+        << "a taken answer is refused and the dialog asks again";
+    EXPECT_EQ(nodeTexts().size(), before + 1);
+    EXPECT_TRUE(nodeTexts().contains(QStringLiteral("ZZQ")));
+    EXPECT_TRUE(w.project().modified());
+}
+
+TEST_F(DesktopTest, TextCommandsGoToTheFocusedField)
+{
+    MainWindow &w = openWindow();
+    doubleClick(messageIndex(QStringLiteral("FIX")));
+    auto *description = control<QLineEdit>("description");
+    focus(description);
+    description->deselect();
+    const int messages = static_cast<int>(w.project().messages().size());
+
+    // Select All and Copy from the menu act on the field, not on the messages.
+    w.action(Command::SelectAll)->setEnabled(true);
+    w.action(Command::SelectAll)->trigger();
+    EXPECT_EQ(description->selectedText(), description->text());
+    w.action(Command::Copy)->setEnabled(true);
+    clipboard.content.reset();
+    w.action(Command::Copy)->trigger();
+    EXPECT_FALSE(clipboard.content.has_value()) << "the project's clipboard stays untouched";
+    w.action(Command::Delete)->setEnabled(true);
+    w.action(Command::Delete)->trigger();
+    EXPECT_TRUE(description->text().isEmpty());
+    EXPECT_EQ(static_cast<int>(w.project().messages().size()), messages);
+}
+
+TEST_F(DesktopTest, TheTreesMenuIsTheEditMenuAndActsOnTheMessages)
+{
+    MainWindow &w = openWindow();
+    click(messageIndex(QStringLiteral("TIM")));
+    focus(control<QLineEdit>("availableFilter")); // the keyboard is elsewhere
+
+    QMenu *shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        w.action(Command::Copy)->trigger(); // as a click on the item would
+        if (shown)
+            shown->close();
+    });
+    emit w.projectPane()->contextMenuRequested(tree()->mapToGlobal(QPoint(5, 5)));
+    EXPECT_EQ(shown, w.editMenu());
+    ASSERT_TRUE(clipboard.content.has_value());
+    EXPECT_TRUE(QString::fromLatin1(*clipboard.content).startsWith(QStringLiteral("Command:\r\nTIM\r\n")));
+}
+
+TEST_F(DesktopTest, ClosingWithChangesAsksAndCancelKeepsTheProgram)
+{
+    MainWindow &w = openWindow();
+    doubleClick(messageIndex(QStringLiteral("FIX"))); // Edit Message marks the project changed
+    ASSERT_TRUE(w.project().modified());
+
+    prompter.answer(texts::saveQuestion().arg(projectPath), Button::Cancel);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+
+    prompter.answer(texts::saveQuestion().arg(projectPath), Button::No);
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(DesktopTest, EndingDuringADownloadAsksAndWaitsForTheWorker)
+{
+    MainWindow &w = openWindow();
+    const std::optional<QString> image = buildImage(w.project(), prompter);
+    ASSERT_TRUE(image.has_value());
+    // A slow receiver, so that the download is still running when the user quits.
+    Simulator receiver({QStringLiteral("--image"), *image, QStringLiteral("--pace"), QStringLiteral("--baud"),
+                        QStringLiteral("9600")});
+    prompter.port = Prompter::PortChoice{receiver.pty(), QStringLiteral("9600")};
+    w.action(Command::Download)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w.logo()->running(), 10000);
+    ASSERT_TRUE(w.transfers().downloading());
+
+    prompter.answer(transferTexts::terminateDownload(), Button::Cancel);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.transfers().downloading()) << "Cancel keeps the download going";
+
+    prompter.answer(transferTexts::terminateDownload(), Button::Ok);
+    w.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 30000);
+    EXPECT_FALSE(w.transfers().downloading()) << "the window closed only after the worker ended";
+    EXPECT_FALSE(w.logo()->running());
+}
+
+// --- the frame ---------------------------------------------------------------------
+
+TEST_F(DesktopTest, AWarningPaneHiddenAndShownGetsItsHeightBack)
+{
+    MainWindow &w = openWindow(false);
+    QSplitter *outer = w.outerSplitter();
+    EXPECT_EQ(outer->sizes().at(1), MainWindow::kWarningPaneHeight) << "100 pixels when first shown";
+    EXPECT_EQ(w.innerSplitter()->sizes().at(0), MainWindow::kProjectPaneWidth);
+    EXPECT_TRUE(w.action(Command::ShowWarnings)->isChecked());
+
+    outer->setSizes({outer->height() - 160, 160});
+    w.action(Command::ShowWarnings)->trigger();
+    EXPECT_EQ(outer->sizes().at(1), 0);
+    EXPECT_FALSE(w.action(Command::ShowWarnings)->isChecked());
+
+    // Lines arriving meanwhile are kept.
+    w.warningLog().appendWarning("while hidden");
+    w.action(Command::ShowWarnings)->trigger();
+    EXPECT_EQ(outer->sizes().at(1), 160);
+    EXPECT_TRUE(w.warningPane()->toPlainText().contains(QStringLiteral("while hidden")));
+
+    w.action(Command::ClearWarnings)->trigger();
+    EXPECT_TRUE(w.warningPane()->toPlainText().isEmpty());
+}
+
+TEST_F(DesktopTest, ADisabledCommandIsGrayInMenuAndToolBarAndStaysSo)
+{
+    MainWindow &w = openWindow(false);
+    w.enableCommand(ID_UPLOAD, true);
+    w.enableCommand(ID_UPLOAD, false);
+    QAction *upload = w.action(Command::Upload);
+    EXPECT_FALSE(upload->isEnabled());
+    auto *button = qobject_cast<QToolButton *>(w.toolBar()->widgetForAction(upload));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+
+    QMenu *file = qobject_cast<QMenu *>(upload->associatedObjects().value(0));
+    ASSERT_NE(file, nullptr);
+    file->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    file->close();
+    EXPECT_FALSE(upload->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+
+    w.enableCommand(ID_UPLOAD, true);
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(DesktopTest, ToolBarOrderAndSeparators)
+{
+    MainWindow &w = openWindow(false);
+    QStringList order;
+    for (QAction *action : w.toolBar()->actions())
+        order << (action->isSeparator() ? QStringLiteral("|") : action->toolTip());
+    EXPECT_EQ(order.join(QLatin1Char(',')),
+              QStringLiteral("New project,Open project,Save project,|,Add new message,|,Cut,Copy,Paste,Undo,Delete,|,"
+                             "Print,|,Upload,Stop connection,Download,|,About,Help Topics"));
+}
+
+TEST_F(DesktopTest, AboutBoxCarriesBothVersions)
+{
+    MainWindow &w = openWindow(false);
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        for (const QLabel *label : box->findChildren<QLabel *>())
+            texts << label->text();
+        box->close();
+    });
+    w.action(Command::About)->trigger();
+    EXPECT_TRUE(texts.contains(QStringLiteral("(RVF Version 1.03)"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version 1.0.0.3"))) << texts.join('|').toStdString();
+}
+
+TEST_F(DesktopTest, LogoKeepsItsCornerAndAnimatesOnlyDuringATransfer)
+{
+    MainWindow &w = openWindow(false);
+    for (const QSize size : {QSize(900, 600), QSize(1200, 700)}) {
+        w.resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(w.width() - w.logo()->geometry().right() - 1, MainWindow::kLogoRightMargin);
+    }
+    EXPECT_FALSE(w.logo()->running());
+    w.startAnimation();
+    EXPECT_TRUE(w.logo()->running());
+    QTRY_VERIFY(w.logo()->frame() != 0);
+    w.stopAnimation();
+    EXPECT_FALSE(w.logo()->running());
+    EXPECT_EQ(w.logo()->frame(), 0) << "stopped on the first frame";
+
+    w.setStatusText(QStringLiteral("Connecting"));
+    EXPECT_EQ(w.transferStatus()->text(), QStringLiteral("Connecting"));
+}
+
+TEST_F(DesktopTest, F6GoesRoundThePanes)
+{
+    MainWindow &w = openWindow();
+    focus(tree());
+    key(Qt::Key_F6);
+    EXPECT_TRUE(w.editorForm()->isAncestorOf(QApplication::focusWidget()));
+    key(Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), w.warningPane());
+    key(Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), tree());
+    key(Qt::SHIFT | Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), w.warningPane());
+
+    // A hidden warning pane is passed by.
+    w.action(Command::ShowWarnings)->trigger();
+    focus(tree());
+    key(Qt::SHIFT | Qt::Key_F6);
+    EXPECT_TRUE(w.editorForm()->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(DesktopTest, LayoutAndRecentProjectsAreRememberedBetweenRuns)
+{
+    {
+        MainWindow &w = openWindow();
+        w.resize(1000, 700);
+        w.innerSplitter()->setSizes({220, 780});
+        w.action(Command::ShowWarnings)->trigger(); // hidden at 100
+        ASSERT_TRUE(w.close());
+        window.reset();
+    }
+    MainWindow &w = openWindow(false);
+    EXPECT_EQ(w.size(), QSize(1000, 700));
+    EXPECT_EQ(w.innerSplitter()->sizes().at(0), 220);
+    EXPECT_FALSE(w.warningsShown());
+    w.action(Command::ShowWarnings)->trigger();
+    EXPECT_EQ(w.outerSplitter()->sizes().at(1), MainWindow::kWarningPaneHeight);
+
+    QAction *recent = w.action(Command::RecentProject1);
+    EXPECT_TRUE(recent->isVisible());
+    EXPECT_TRUE(recent->isEnabled());
+    EXPECT_FALSE(w.action(Command::RecentProject2)->isVisible());
+    recent->trigger();
+    EXPECT_EQ(w.project().projectPath(), projectPath);
+}
+
+// --- one running copy ---------------------------------------------------------------
+
+TEST(SingleInstanceTest, ASecondStartIsRefusedAndRaisesTheFirst)
+{
+    userSettings()->clear();
+    SingleInstance first(SingleInstance::userServerName());
+    ASSERT_TRUE(first.claim());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env); // the same settings folder, so the same copy
+    second.start(QStringLiteral(RVF_DESKTOP_PATH), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    // The first copy serves its socket meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 60000);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardError().contains("Application is already running."));
+    QTRY_COMPARE(raised.count(), 1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Never the user's settings: a folder of this run's own, inherited by the
+    // second copy started by the single-instance test.
+    QTemporaryDir settingsDir;
+    qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
