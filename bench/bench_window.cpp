@@ -7,11 +7,10 @@
 // Runs offscreen unless a platform is named in QT_QPA_PLATFORM; the user's
 // settings are never touched.
 
-#include "EditorForm.h"
 #include "HeadlessLinks.h"
 #include "InputGenerator.h"
 #include "MainWindow.h"
-#include "ProjectPane.h"
+#include "Panes.h"
 #include "Timing.h"
 
 #include <QAbstractItemModel>
