@@ -199,7 +199,9 @@ TEST_F(TreeFixture, ClickOnTheRootClearsTheMarksAndDisablesTheSelectionCommands)
 
 TEST_F(TreeFixture, DoubleClickAllowsEditing)
 {
+    // A user's double click: a click, then the double click event.
     const QModelIndex fix = node("FIX");
+    click("FIX");
     QTest::mouseDClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, view()->visualRect(fix).center());
     EXPECT_EQ(editorTitle(), "FIX");
     EXPECT_TRUE(editor.editAllowed);
@@ -231,13 +233,13 @@ TEST_F(TreeFixture, RightButtonAsksForTheMenuWithoutTouchingTheSelections)
 {
     click("FIX");
     QSignalSpy menu(pane, &ProjectPane::contextMenuRequested);
+    // A user's right click: the press, then the menu event the platform sends.
+    const QPoint at = view()->visualRect(node("TIM")).center();
     click("TIM", Qt::NoModifier, Qt::RightButton);
-    if (menu.isEmpty()) // platforms that send the menu event on release
-        QTest::mouseRelease(view()->viewport(), Qt::RightButton, Qt::NoModifier,
-                            view()->visualRect(node("TIM")).center());
-    QContextMenuEvent keyboardMenu(QContextMenuEvent::Keyboard, QPoint(1, 1), view()->viewport()->mapToGlobal(QPoint(1, 1)));
-    QApplication::sendEvent(view()->viewport(), &keyboardMenu);
-    EXPECT_GE(menu.size(), 2);
+    QContextMenuEvent mouseMenu(QContextMenuEvent::Mouse, at, view()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view()->viewport(), &mouseMenu);
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(menu.at(0).at(0).toPoint(), view()->viewport()->mapToGlobal(at));
     EXPECT_EQ(caretTitle(), "FIX");
     EXPECT_EQ(marked(), QStringList({"FIX"}));
 }
