@@ -44,6 +44,7 @@ bench: deps $(RELEASE_DIR)/CMakeCache.txt
 	$(RELEASE_DIR)/bin/bench_load
 	$(RELEASE_DIR)/bin/bench_image
 	$(RELEASE_DIR)/bin/bench_download
+	$(RELEASE_DIR)/bin/bench_available
 
 clean:
 	rm -rf build

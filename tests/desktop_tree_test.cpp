@@ -22,7 +22,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -390,14 +389,3 @@ TEST(PortSettingsDialogTest, ListsPortsSortedAndFallsBackToTheLastRate)
 
 } // namespace
 } // namespace rvf::test
-
-int main(int argc, char **argv)
-{
-    // Widgets need a display; the tests need none, and never the user's settings.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -71,6 +71,7 @@ std::string shape(const QAbstractItemModel &model, const QModelIndex &parent = {
 // at the top whose names sort before and after the folders' names.
 const std::vector<FieldSpec> kCatalogue = {
     {"Satellites in view", "NSAT", "Satellites", "Number of satellites tracked", true},
+    {"Almanac week", "ALMW", "Satellites"},
     {"PRN", "PRN", "Satellites/GPS", "Pseudo-random noise code"},
     {"elevation", "ELEV", "Satellites/GPS", "Elevation above the horizon"},
     {"Slot", "SLOT", "Satellites/GLONASS", "Frequency slot"},
@@ -90,7 +91,7 @@ TEST(AvailableTree, ListModeLabelsEveryFieldAndSortsIgnoringCase)
     EXPECT_EQ(tree.mode(), AvailableMode::List);
     // An empty group text is no group; a name starting with "___" is kept.
     EXPECT_EQ(shape(tree.nodes()),
-              "___Reserved | altitude | Bits (a/b/c group) | elevation (Satellites/GPS group) | "
+              "___Reserved | Almanac week (Satellites group) | altitude | Bits (a/b/c group) | elevation (Satellites/GPS group) | "
               "Latitude (Position group) | PRN (Satellites/GPS group) | "
               "Satellites in view (Satellites group) | Slot (Satellites/GLONASS group) | Zenith delay");
     for (const AvailableNode &node : tree.nodes())
@@ -102,13 +103,12 @@ TEST(AvailableTree, TreeModeFilesFieldsInFoldersAheadOfFieldsOnEveryLevel)
     const DataDictionary dictionary = dictionaryOf(kCatalogue);
     AvailableTree tree;
     tree.build(dictionary, AvailableMode::Tree);
-    // "a/b/c": the first "/" splits, so the subfolder is "b/c". Inside
-    // "Satellites" the two subfolders come before the counter that sorts
-    // ahead of them by name; at the top "___Reserved" keeps its name and
-    // comes after every folder.
+    // "a/b/c": the first "/" splits, so the subfolder is "b/c". Folders come
+    // first on both levels, though "Almanac week", "___Reserved" and
+    // "altitude" sort ahead of them by name; "___Reserved" keeps its name.
     EXPECT_EQ(shape(tree.nodes()),
               "a {b/c {Bits}} | Position {Latitude} | "
-              "Satellites {GLONASS {Slot} | GPS {elevation | PRN} | Satellites in view} | "
+              "Satellites {GLONASS {Slot} | GPS {elevation | PRN} | Almanac week | Satellites in view} | "
               "___Reserved | altitude | Zenith delay");
     const AvailableNode *prn = tree.findField("PRN");
     ASSERT_NE(prn, nullptr);
@@ -122,6 +122,8 @@ TEST(AvailableTree, TreeModeFilesFieldsInFoldersAheadOfFieldsOnEveryLevel)
     EXPECT_EQ(tree.findField("PRN"), nullptr);
 }
 
+// Folders are looked up among folders only: a field named like a folder (with
+// or without a "___" in front) never receives the folder's fields.
 TEST(AvailableTree, FolderPathsWithAnEmptyPartNameNoFolder)
 {
     const DataDictionary dictionary = dictionaryOf({
@@ -129,10 +131,12 @@ TEST(AvailableTree, FolderPathsWithAnEmptyPartNameNoFolder)
         {"Two", "F2", "Top/"},
         {"Three", "F3", "/"},
         {"Four", "F4", "Sub"},
+        {"___Top", "F5"},
+        {"Sub", "F6"},
     });
     AvailableTree tree;
     tree.build(dictionary, AvailableMode::Tree);
-    EXPECT_EQ(shape(tree.nodes()), "Sub {Four | One} | Top {Two} | Three");
+    EXPECT_EQ(shape(tree.nodes()), "Sub {Four | One} | Top {Two} | ___Top | Sub | Three");
 }
 
 // Siblings of one level, from a dictionary that lists them by descending
@@ -261,7 +265,8 @@ TEST_F(AvailableModel, FilterKeepsMatchingFieldsAndTheFoldersThatHoldThem)
         {"noise", "Satellites {GPS {PRN}}"},
         // By group text: a folder's own name shows all it holds.
         {"gps", "Satellites {GPS {elevation | PRN}}"},
-        {"satellites", "Satellites {GLONASS {Slot} | GPS {elevation | PRN} | Satellites in view}"},
+        {"satellites",
+         "Satellites {GLONASS {Slot} | GPS {elevation | PRN} | Almanac week | Satellites in view}"},
         {"b/c", "a {b/c {Bits}}"},
         // Accents are letters of their own; a text no Latin-1 text holds finds nothing.
         {QString::fromUtf8("élev"), ""},

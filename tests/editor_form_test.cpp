@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -511,4 +512,19 @@ TEST_F(EditorTest, NewTitleRulesInTheirOrder)
         EXPECT_EQ(problem ? problem->text : QString(), test.problem);
     }
     EXPECT_EQ(titleCapitals(QString::fromUtf8("ab\u00e9z1")), QString::fromUtf8("AB\u00e9Z1"));
+}
+
+TEST(HeaderStore, TheUsersSettingsKeepTheListUnderNumberedKeys)
+{
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    SettingsHeaderStore store;
+    store.save({"AB", "CD", "EF"});
+    store.save({"GP", "", "RIVAZ"});
+    QSettings settings(QStringLiteral("Quellmark"), QStringLiteral("RVF Utility"));
+    settings.beginGroup(QStringLiteral("Message Headers"));
+    EXPECT_EQ(settings.childKeys(), (QStringList{"0.", "1."})) << "no key of the longer list before remains";
+    EXPECT_EQ(settings.value(QStringLiteral("1.")).toString(), "RIVAZ");
+    EXPECT_EQ(store.load(), (QStringList{"GP", "RIVAZ"}));
 }

@@ -56,17 +56,16 @@ void sortLevel(std::vector<AvailableNode> &level)
         std::size_t total = 0;
         for (const AvailableNode &node : level)
             total += node.label.size();
-        std::string folded;
-        folded.reserve(total);
+        std::string folded(total, '\0');
         std::vector<SortKey> keys;
         keys.reserve(level.size());
+        std::size_t offset = 0;
         for (std::size_t i = 0; i < level.size(); ++i) {
             const std::string &label = level[i].label;
-            keys.push_back({static_cast<std::uint32_t>(folded.size()),
-                            static_cast<std::uint32_t>(label.size()), static_cast<std::uint32_t>(i),
-                            level[i].isFolder()});
+            keys.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(label.size()),
+                            static_cast<std::uint32_t>(i), level[i].isFolder()});
             for (const char c : label)
-                folded.push_back(static_cast<char>(foldLatin1(static_cast<unsigned char>(c))));
+                folded[offset++] = static_cast<char>(foldLatin1(static_cast<unsigned char>(c)));
         }
         const std::string_view all(folded);
         auto before = [&](const SortKey &a, const SortKey &b) {

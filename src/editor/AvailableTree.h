@@ -6,6 +6,8 @@
 #include "DataDictionary.h"
 #include "DataField.h"
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,12 +49,20 @@ private:
 };
 
 // Folds one Latin-1 byte to lower case, the same in every locale: A-Z and the
-// accented capitals 0xC0-0xDE (except the multiplication sign 0xD7).
+// accented capitals 0xC0-0xDE (except the multiplication sign 0xD7). A table,
+// since sorting and filtering fold every byte they look at.
+inline constexpr std::array<unsigned char, 256> kLatin1Fold = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool capital = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+        table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(capital ? c + 0x20 : c);
+    }
+    return table;
+}();
+
 inline unsigned char foldLatin1(unsigned char c)
 {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return static_cast<unsigned char>(c + 0x20);
-    return c;
+    return kLatin1Fold[c];
 }
 
 // What the form shows as the type of a selected field: the description of its

@@ -53,6 +53,8 @@ void AvailableTreeModel::rebuild()
 
 void AvailableTreeModel::setFilter(const QString &text)
 {
+    if (text == filter_)
+        return;
     filter_ = text;
     needle_.clear();
     unmatchable_ = false;
