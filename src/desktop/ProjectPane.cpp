@@ -207,6 +207,10 @@ ProjectPane::ProjectPane(Project &project, QWidget *parent)
     setFocusProxy(view_);
     view_->setModel(&model_);
 
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
+        if (parent.isValid())
+            nodesArrived_ = true;
+    });
     connect(view_, &ProjectTreeView::caretRequested, this, &ProjectPane::requestCaret);
     connect(view_, &ProjectTreeView::editRequested, this, &ProjectPane::requestEdit);
     connect(view_, &ProjectTreeView::contextMenuRequested, this, &ProjectPane::contextMenuRequested);
@@ -225,10 +229,13 @@ void ProjectPane::refresh()
     const QModelIndex root = model_.rootIndex();
     if (!root.isValid()) {
         rootExpandedSeen_ = false;
-    } else if (project_.rootExpanded() && !rootExpandedSeen_) {
+    } else if (project_.rootExpanded() && (!rootExpandedSeen_ || nodesArrived_)) {
+        // New messages (open, paste, undo) are shown, whatever the user did
+        // with the root before.
         view_->expand(root);
     }
     rootExpandedSeen_ = root.isValid() && project_.rootExpanded();
+    nodesArrived_ = false;
 
     const std::optional<TreeNode> caret = project_.caret();
     const QModelIndex caretIndex = model_.caretIndex();

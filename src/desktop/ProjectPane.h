@@ -68,6 +68,7 @@ private:
     ProjectTreeModel model_;
     ProjectTreeView *view_;
     bool rootExpandedSeen_ = false;
+    bool nodesArrived_ = false;
     std::optional<TreeNode> shownCaret_;
 };
 
