@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -53,6 +54,10 @@ ProjectTreeView::ProjectTreeView(QWidget *parent) : QTreeView(parent)
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     setItemDelegate(new SelectionDelegate(this));
+    // Long titles scroll sideways instead of being cut short: the pane is
+    // narrow and the titles are what the user looks for.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 bool ProjectTreeView::onBranch(const QModelIndex &index, const QPoint &pos) const
