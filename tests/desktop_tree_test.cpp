@@ -4,6 +4,8 @@
 // system's.
 
 #include "DesktopClipboard.h"
+#include "DesktopPrompter.h"
+#include "FileChoosers.h"
 #include "NewTitleDialog.h"
 #include "NewTitleRules.h"
 #include "PortSettingsDialog.h"
@@ -17,10 +19,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -359,6 +364,69 @@ TEST_F(TreeFixture, NewTitleDialogRefusesStaysOpenAndAccepts)
     cancelled.show();
     QTest::mouseClick(cancelled.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+}
+
+TEST(DesktopPrompterTest, MessageBoxesCarryTheTextTheButtonsAndTheWayOut)
+{
+    struct Case {
+        ButtonSet set;
+        QMessageBox::StandardButtons buttons;
+        Button escaped; // Escape, or the close button
+    };
+    const Case cases[] = {
+        {ButtonSet::Ok, QMessageBox::Ok, Button::Ok},
+        {ButtonSet::OkCancel, QMessageBox::Ok | QMessageBox::Cancel, Button::Cancel},
+        {ButtonSet::YesNo, QMessageBox::Yes | QMessageBox::No, Button::No},
+        {ButtonSet::YesNoCancel, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Button::Cancel},
+    };
+    const QString text = texts::saveQuestion().arg("/a/<b>.prj");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.set));
+        auto box = DesktopPrompter::messageBox(text, c.set, nullptr);
+        EXPECT_EQ(box->windowTitle(), "RVF Utility");
+        EXPECT_EQ(box->text(), text);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->standardButtons(), c.buttons);
+        box->show();
+        QTest::keyClick(box.get(), Qt::Key_Escape);
+        EXPECT_EQ(DesktopPrompter::answerOf(*box, c.set), c.escaped);
+
+        // The first button is the default, and answers as itself.
+        box = DesktopPrompter::messageBox(text, c.set, nullptr);
+        box->show();
+        QTest::keyClick(box.get(), Qt::Key_Return);
+        EXPECT_EQ(DesktopPrompter::answerOf(*box, c.set), c.buttons & QMessageBox::Yes ? Button::Yes : Button::Ok);
+    }
+}
+
+TEST(DesktopPrompterTest, FileChoosersMatchTheirPatternsInAnyCase)
+{
+    const auto dialog = DesktopPrompter::fileDialog(choosers::saveProjectAs(), nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Save Project As");
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->defaultSuffix(), "prj");
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(DesktopPrompter::fileDialog(choosers::dataFile(), nullptr)->fileMode(), QFileDialog::ExistingFile);
+
+    const QStringList filters = dialog->nameFilters();
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith("Project Files (*.PRJ)")) << filters[0].toStdString();
+    const auto matches = [&](int filter, const QString &name) {
+        const QString patterns = QRegularExpression("\\(([^()]*)\\)$").match(filters[filter]).captured(1);
+        for (const QString &pattern : patterns.split(' ', Qt::SkipEmptyParts))
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    struct Case {
+        int filter;
+        const char *name;
+        bool shown;
+    };
+    const Case cases[] = {{0, "demo.prj", true}, {0, "DEMO.PRJ", true}, {0, "Demo.Prj", true},
+                          {0, "demo.prj.bak", false}, {0, "demo.mdf", false}, {1, "README", true}, {1, "demo.mdf", true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(matches(c.filter, c.name), c.shown) << c.name;
 }
 
 TEST(DesktopClipboardTest, CarriesLatin1BytesBothWaysAndNothingWithoutText)

@@ -65,54 +65,67 @@ QWidget *DesktopPrompter::parentWidget() const
     return QApplication::activeWindow();
 }
 
-Button DesktopPrompter::ask(const QString &text, ButtonSet buttons)
+std::unique_ptr<QMessageBox> DesktopPrompter::messageBox(const QString &text, ButtonSet buttons, QWidget *parent)
 {
     const bool question = buttons == ButtonSet::YesNo || buttons == ButtonSet::YesNoCancel;
-    QMessageBox box(question ? QMessageBox::Question
-                             : (buttons == ButtonSet::OkCancel ? QMessageBox::Warning : QMessageBox::Information),
-                    caption(), text, QMessageBox::NoButton, parentWidget());
-    box.setTextFormat(Qt::PlainText);
+    auto box = std::make_unique<QMessageBox>(
+        question ? QMessageBox::Question
+                 : (buttons == ButtonSet::OkCancel ? QMessageBox::Warning : QMessageBox::Information),
+        caption(), text, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
     const QList<BoxButton> list = buttonsOf(buttons);
     for (const BoxButton &button : list)
-        box.addButton(button.box);
-    box.setDefaultButton(list.first().box);
+        box->addButton(button.box);
+    box->setDefaultButton(list.first().box);
     // Escape and the window's close button give the way out the box offers:
     // Cancel, else No, else OK.
     const Button escape = unattendedAnswer(buttons);
     for (const BoxButton &button : list)
         if (button.answer == escape)
-            box.setEscapeButton(button.box);
-    box.exec();
-    const QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
-    for (const BoxButton &button : list)
-        if (button.box == chosen)
-            return button.answer;
-    return escape;
+            box->setEscapeButton(button.box);
+    return box;
 }
 
-QStringList DesktopPrompter::nameFilters(const FileChooser &chooser)
+Button DesktopPrompter::answerOf(const QMessageBox &box, ButtonSet buttons)
 {
+    const QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
+    for (const BoxButton &button : buttonsOf(buttons))
+        if (button.box == chosen)
+            return button.answer;
+    return unattendedAnswer(buttons);
+}
+
+Button DesktopPrompter::ask(const QString &text, ButtonSet buttons)
+{
+    const std::unique_ptr<QMessageBox> box = messageBox(text, buttons, parentWidget());
+    box->exec();
+    return answerOf(*box, buttons);
+}
+
+std::unique_ptr<QFileDialog> DesktopPrompter::fileDialog(const FileChooser &chooser, QWidget *parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, chooser.title);
+    const bool save = chooser.kind == FileChooser::Kind::Save;
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save || !chooser.mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The labels already name their patterns the way users know them.
+    dialog->setOption(QFileDialog::HideNameFilterDetails, true);
     QStringList filters;
     for (const auto &[label, pattern] : chooser.filters)
         filters.append(label.trimmed() + QStringLiteral(" (") + anyCasePattern(pattern) + QLatin1Char(')'));
-    return filters;
+    dialog->setNameFilters(filters);
+    dialog->setDefaultSuffix(chooser.defaultExtension);
+    if (save)
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, !chooser.confirmOverwrite);
+    return dialog;
 }
 
 std::optional<QString> DesktopPrompter::chooseFile(const FileChooser &chooser)
 {
-    QFileDialog dialog(parentWidget(), chooser.title);
-    const bool save = chooser.kind == FileChooser::Kind::Save;
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save || !chooser.mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // The labels already name their patterns the way users know them.
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setNameFilters(nameFilters(chooser));
-    dialog.setDefaultSuffix(chooser.defaultExtension);
-    if (save)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !chooser.confirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::unique_ptr<QFileDialog> dialog = fileDialog(chooser, parentWidget());
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().first();
+    return dialog->selectedFiles().first();
 }
 
 std::optional<QString> DesktopPrompter::askNewTitle(const QString &prompt, const QString &title,

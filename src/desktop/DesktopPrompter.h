@@ -7,8 +7,10 @@
 #include "Prompter.h"
 
 #include <QPointer>
+#include <memory>
 #include <QWidget>
 
+class QFileDialog;
 class QMessageBox;
 
 namespace rvf {
@@ -32,9 +34,14 @@ public:
 
     // The caption of every message box: the program's name.
     static QString caption() { return QStringLiteral("RVF Utility"); }
-    // A chooser's filters as QFileDialog name filters: the label as shown,
-    // the pattern matched without regard to case ("*.*" meaning every file).
-    static QStringList nameFilters(const FileChooser &chooser);
+    // The message box of a question, ready to run, and what its clicked
+    // button (none: Escape or the close button) answers.
+    static std::unique_ptr<QMessageBox> messageBox(const QString &text, ButtonSet buttons, QWidget *parent);
+    static Button answerOf(const QMessageBox &box, ButtonSet buttons);
+    // The file dialog of a chooser, ready to run. Its filters show the labels
+    // as written and match the patterns without regard to case ("*.*" meaning
+    // every file).
+    static std::unique_ptr<QFileDialog> fileDialog(const FileChooser &chooser, QWidget *parent);
 
 private:
     QWidget *parentWidget() const;
