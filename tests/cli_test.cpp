@@ -237,6 +237,49 @@ TEST(Rvfutil, ShowMessagesAsTheEditorFormShowsThem)
     EXPECT_EQ(run.exitCode, 2);
 }
 
+TEST(Rvfutil, PrintIntoAPdfPaginatesAsThePrintCommand)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("demo.pdf");
+    CliRun run = rvfutil({"print", demo("demo.prj"), "--pdf", pdf});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject result = json(run);
+    const int pages = result["pages"].toInt();
+    const int linesPerPage = result["linesPerPage"].toInt();
+    ASSERT_GT(linesPerPage, 20);
+
+    // The count of the old pagination for the text's line breaks: nothing of
+    // the demo wraps beyond the page's slack.
+    const QByteArray text = rvfutil({"print", demo("demo.prj")}).out;
+    EXPECT_EQ(pages, 1 + (text.count('\n') - 1) / linesPerPage);
+
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(info.readAllStandardOutput().contains(QByteArray("Pages:           ") + QByteArray::number(pages)));
+
+    // Read back, each page holds its block of lines; every message starts
+    // with its banner, and the first page with the first message's.
+    QProcess toText;
+    toText.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(toText.waitForFinished(30000));
+    const QList<QByteArray> pageTexts = toText.readAllStandardOutput().split('\f');
+    ASSERT_GE(pageTexts.size(), pages);
+    EXPECT_TRUE(pageTexts[0].trimmed().startsWith("/-----")) << pageTexts[0].left(200).toStdString();
+    EXPECT_TRUE(pageTexts[0].contains("$FIX message"));
+    int banners = 0;
+    for (const QByteArray &page : pageTexts)
+        banners += page.count(" message\n");
+    EXPECT_EQ(banners, 13);
+    const QByteArray lastLine = text.trimmed().split('\n').last().trimmed();
+    EXPECT_TRUE(pageTexts[pages - 1].contains(lastLine)) << "the last line is printed, on the last page";
+
+    // A target that cannot be written: an error, nothing half written.
+    run = rvfutil({"print", demo("demo.prj"), "--pdf", dir.filePath("missing/dir/x.pdf")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing/dir/x.pdf")));
+}
+
 TEST(Rvfutil, BuildAndInspectAnImage)
 {
     QTemporaryDir dir;

@@ -3,8 +3,15 @@
 #include "Cli.h"
 #include "CliCommon.h"
 #include "MessageWriter.h"
+#include "PrintLayout.h"
 #include "Project.h"
 #include "Unattended.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
 
 #include <functional>
 
@@ -70,13 +77,64 @@ int check(const QStringList &arguments)
     return opened.exitCode();
 }
 
+namespace {
+
+// The pages the Print command lays out, into a PDF: A4, 15 mm margins, 300
+// dots per inch. Written whole or not at all.
+int printToPdf(const std::string &text, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        failUsage(QStringLiteral("cannot write '%1': %2").arg(path, file.errorString()));
+        return ExitBadInput;
+    }
+    int pages = 0, linesPerPage = 0;
+    {
+        QPdfWriter pdf(&file);
+        pdf.setCreator(QStringLiteral("RVF Utility"));
+        pdf.setTitle(QStringLiteral("User defined messages"));
+        pdf.setResolution(300);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        QPainter painter;
+        if (!painter.begin(&pdf)) {
+            failUsage(QStringLiteral("cannot lay out pages for '%1'").arg(path));
+            return ExitBadInput;
+        }
+        const QRect printable(QPoint(0, 0), pdf.pageLayout().paintRectPixels(pdf.resolution()).size());
+        const PrintLayout layout(text, pdf, printable);
+        pages = layout.pageCount();
+        linesPerPage = layout.linesPerPage();
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                pdf.newPage();
+            layout.drawPage(painter, page);
+        }
+        painter.end();
+    }
+    if (!file.commit()) {
+        failUsage(QStringLiteral("cannot write '%1': %2").arg(path, file.errorString()));
+        return ExitBadInput;
+    }
+    writeOut(QJsonDocument(QJsonObject{{"pdf", path}, {"pages", pages}, {"linesPerPage", linesPerPage}})
+                 .toJson(QJsonDocument::Compact) + "\n");
+    return ExitOk;
+}
+
+} // namespace
+
 int print(const QStringList &arguments)
 {
     QCommandLineParser parser;
+    parser.addOption(QCommandLineOption(QStringLiteral("pdf"),
+                                        QStringLiteral("Lay the printed pages out into this PDF file instead."),
+                                        QStringLiteral("OUT")));
     if (auto exit = parseCommandLine(
             parser, arguments,
             QStringLiteral("Prints the text that printing all messages of the project would put on paper,\n"
-                           "banners included, in project order. Warning lines go to standard error."),
+                           "banners included, in project order. Warning lines go to standard error.\n"
+                           "With --pdf, the pages as the Print command lays them out go into a PDF file and\n"
+                           "{\"pdf\",\"pages\",\"linesPerPage\"} is printed."),
             projectArgument()))
         return *exit;
     OpenedProject opened(parser.positionalArguments().at(0));
@@ -86,7 +144,12 @@ int print(const QStringList &arguments)
     std::vector<const MessageDef *> messages;
     for (const auto &entry : opened.project.messages())
         messages.push_back(&entry->def);
-    writeOut(assemblePrintText(messages));
+    const std::string text = assemblePrintText(messages);
+    if (parser.isSet(QStringLiteral("pdf"))) {
+        const int exit = printToPdf(text, parser.value(QStringLiteral("pdf")));
+        return exit != ExitOk ? exit : opened.exitCode();
+    }
+    writeOut(text);
     return opened.exitCode();
 }
 
