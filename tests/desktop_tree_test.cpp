@@ -213,7 +213,7 @@ TEST_F(TreeFixture, DoubleClickAllowsEditing)
     EXPECT_EQ(frame.state(ID_EDIT_MESSAGE), std::optional<bool>(false));
 }
 
-TEST_F(TreeFixture, ARefusedMoveKeepsTheCaretAndTheMarks)
+TEST_F(TreeFixture, KeyboardMovesGoThroughTheProjectAndARefusedMoveKeepsTheCaret)
 {
     click("FIX");
     editor.saveAnswer = false; // the editor keeps its edits
@@ -231,6 +231,13 @@ TEST_F(TreeFixture, ARefusedMoveKeepsTheCaretAndTheMarks)
     QTest::keyClick(view(), Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(marked(), QStringList({"GPUSR,US1", "PAUX,R07"}));
     EXPECT_EQ(editorTitle(), "PAUX,R07");
+
+    // A typed letter goes to the next title starting with it, wrapping round.
+    for (const auto &[typed, expected] : {std::pair{"s", "SIT"}, {"s", "SPD"}, {"B", "BPS"}, {"b", "BSV"}}) {
+        QTest::keyClicks(view(), typed);
+        EXPECT_EQ(caretTitle(), expected);
+        EXPECT_EQ(marked(), QStringList({expected}));
+    }
 }
 
 TEST_F(TreeFixture, RightButtonAsksForTheMenuWithoutTouchingTheSelections)

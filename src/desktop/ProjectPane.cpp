@@ -161,17 +161,22 @@ void ProjectTreeView::keyPressEvent(QKeyEvent *event)
 
 void ProjectTreeView::keyboardSearch(const QString &search)
 {
-    // Typing a title's first letters moves the caret to the next node that
-    // starts with them, through the project like any other move.
+    // A typed letter moves the caret to the next node whose title starts
+    // with it, wrapping round, through the project like any other move.
     if (!model() || search.isEmpty())
         return;
-    const QModelIndex start = currentIndex().isValid() ? currentIndex() : model()->index(0, 0);
-    if (!start.isValid())
-        return;
-    const QModelIndexList found = model()->match(start, Qt::DisplayRole, search, 1,
-                                                 Qt::MatchStartsWith | Qt::MatchWrap | Qt::MatchRecursive);
-    if (!found.isEmpty() && found.first() != currentIndex())
-        emit caretRequested(found.first(), Qt::NoModifier);
+    QModelIndexList shown;
+    for (QModelIndex index = model()->index(0, 0); index.isValid(); index = indexBelow(index))
+        shown.append(index);
+    const qsizetype from = shown.indexOf(currentIndex());
+    for (qsizetype step = 1; step <= shown.size(); ++step) {
+        const QModelIndex &index = shown.at((from + step + shown.size()) % shown.size());
+        if (index.data().toString().startsWith(search, Qt::CaseInsensitive)) {
+            if (index != currentIndex())
+                emit caretRequested(index, Qt::NoModifier);
+            return;
+        }
+    }
 }
 
 void ProjectTreeView::contextMenuEvent(QContextMenuEvent *event)
