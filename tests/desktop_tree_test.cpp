@@ -436,6 +436,34 @@ TEST(DesktopPrompterTest, FileChoosersMatchTheirPatternsInAnyCase)
         EXPECT_EQ(matches(c.filter, c.name), c.shown) << c.name;
 }
 
+TEST(DesktopPrompterTest, TheUploadNoticeStaysUntilTheUploadEndsOrTheUserClosesIt)
+{
+    QWidget window;
+    window.show();
+    const auto notices = [&] {
+        QList<QMessageBox *> open;
+        for (QMessageBox *box : window.findChildren<QMessageBox *>())
+            if (box->isVisible())
+                open.append(box);
+        return open;
+    };
+    DesktopPrompter prompter(&window);
+    prompter.openLoadingNotice("Loading process started.");
+    ASSERT_EQ(notices().size(), 1); // shown, and the caller goes on
+    EXPECT_EQ(notices().first()->text(), "Loading process started.");
+    EXPECT_EQ(notices().first()->windowTitle(), "RVF Utility");
+    prompter.closeLoadingNotice(); // the upload ended
+    EXPECT_TRUE(notices().isEmpty());
+
+    prompter.openLoadingNotice("Loading process started.");
+    QTest::mouseClick(notices().first()->button(QMessageBox::Ok), Qt::LeftButton); // the user closed it
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    prompter.closeLoadingNotice(); // the upload's end finds nothing to close
+    prompter.openLoadingNotice("Loading process started.");
+    prompter.openLoadingNotice("Loading process started.");
+    EXPECT_EQ(notices().size(), 1); // never two
+}
+
 TEST(DesktopClipboardTest, CarriesLatin1BytesBothWaysAndNothingWithoutText)
 {
     DesktopClipboard clipboard;
