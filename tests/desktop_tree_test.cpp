@@ -324,6 +324,16 @@ TEST_F(TreeFixture, FollowsTheProjectThroughCommands)
     EXPECT_EQ(shownTitles(), kTreeOrder);
 }
 
+TEST_F(TreeFixture, ThePaneGoesAwayWhileItsTreeHasTheFocus)
+{
+    // As at the end of the program: the focus the tree loses on the way out
+    // reaches nothing that is gone (the sanitizers watch).
+    click("FIX");
+    ASSERT_TRUE(view()->hasFocus());
+    delete pane;
+    pane = nullptr;
+}
+
 TEST_F(TreeFixture, NewTitleDialogRefusesStaysOpenAndAccepts)
 {
     NewTitleDialog dialog(prompter, &window);

@@ -233,6 +233,15 @@ ProjectPane::ProjectPane(Project &project, QWidget *parent)
     refresh();
 }
 
+ProjectPane::~ProjectPane()
+{
+    // The view goes after this pane's members (with the widget's children);
+    // the focus it loses on the way must not reach a pane that is gone, nor
+    // the view read a model that is gone.
+    view_->disconnect(this);
+    view_->setModel(nullptr);
+}
+
 void ProjectPane::refresh()
 {
     model_.refresh();

@@ -46,6 +46,7 @@ class ProjectPane : public QWidget {
 
 public:
     explicit ProjectPane(Project &project, QWidget *parent = nullptr);
+    ~ProjectPane() override;
 
     QTreeView *treeView() const { return view_; }
     ProjectTreeModel &model() { return model_; }
