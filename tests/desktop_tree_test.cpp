@@ -157,6 +157,14 @@ TEST_F(TreeFixture, CtrlClicksMarkMessagesAndCopyGivesThemInProjectOrder)
     EXPECT_LT(tim, spd);
     EXPECT_EQ(text.count(QChar(12)), 3);
 
+    // A click on the caret's own node is no move: the marks stay, and the
+    // editor is not asked to save.
+    const int saveRequests = editor.saveRequests;
+    click("SPD");
+    click("SPD", Qt::ControlModifier);
+    EXPECT_EQ(marked(), QStringList({"FIX", "SPD", "TIM"}));
+    EXPECT_EQ(editor.saveRequests, saveRequests);
+
     // Ctrl+click on a marked message unmarks it; the editor shows it all the
     // same and the commands stay enabled.
     click("FIX", Qt::ControlModifier);

@@ -279,6 +279,10 @@ void ProjectPane::requestCaret(const QModelIndex &index, Qt::KeyboardModifiers m
     const QModelIndex current = model_.indexOf(*node);
     if (!current.isValid())
         return;
+    // A click on the caret's own node moves nothing, so nothing changes: the
+    // marks stay and the editor is not asked to give up its edits.
+    if (project_.caret() == node)
+        return;
     project_.selectNode(*node, keyModifiers(modifiers));
     refresh();
     emit projectChanged();
