@@ -528,3 +528,24 @@ TEST(HeaderStore, TheUsersSettingsKeepTheListUnderNumberedKeys)
     EXPECT_EQ(settings.value(QStringLiteral("1.")).toString(), "RIVAZ");
     EXPECT_EQ(store.load(), (QStringList{"GP", "RIVAZ"}));
 }
+
+TEST_F(EditorTest, FormEditsReachTheFileWhereverTheCaretIs)
+{
+    edit("FIX");
+    type(TextField::Description, "typed, then the root clicked");
+    ASSERT_TRUE(project.selectNode(TreeNode{nullptr}));
+    EXPECT_EQ(editor.currentMessage(), &entry("FIX")->def) << "the form keeps showing the message";
+    prompter.answer(editorTexts::saveEdits().arg("FIX"), Button::Yes);
+    ASSERT_TRUE(project.saveProject());
+    QFile mdf(dir.path() + "/demo/demo.mdf");
+    ASSERT_TRUE(mdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mdf.readAll().contains("typed, then the root clicked"));
+    EXPECT_FALSE(editor.modified());
+
+    // A project Undo asks for the form's edits first; kept, they stay.
+    edit("TIM");
+    type(TextField::Description, "kept");
+    prompter.answer(editorTexts::saveEdits().arg("TIM"), Button::Yes);
+    EXPECT_FALSE(project.undoCommand());
+    EXPECT_EQ(entry("RIVAZ,TIM")->def.description, "kept") << "stored under the maker's header";
+}

@@ -786,7 +786,7 @@ bool MessageEditor::saveMessage(bool ask)
             return false;
         }
     }
-    if (ask && prompter_.ask(editorTexts::saveEdits().arg(title_), ButtonSet::YesNo) == Button::No)
+    if (ask && prompter_.ask(editorTexts::saveEdits().arg(title_), ButtonSet::YesNo) != Button::Yes)
         return true;
 
     if (project_)
