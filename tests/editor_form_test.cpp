@@ -9,6 +9,7 @@
 #include "Project.h"
 #include "TypeTables.h"
 #include "support/DemoProject.h"
+#include "support/EditorSession.h"
 #include "support/ScriptedLinks.h"
 
 #include <QAbstractItemModelTester>
@@ -25,25 +26,16 @@ using HeaderKind = MessageEditor::HeaderKind;
 
 namespace {
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public ::testing::Test, public EditorSession {
 protected:
     void SetUp() override
     {
-        editor.setProject(&project);
         editor.loadRememberedHeaders();
         demoPath = copyDemoProject(dir.path() + "/demo");
         ASSERT_EQ(project.openProject(demoPath), OpenResult::Opened);
     }
     void TearDown() override { prompter.expectDone(); }
 
-    MessageEntry *entry(std::string_view title)
-    {
-        for (const auto &message : project.messages())
-            if (message->def.title() == title)
-                return message.get();
-        ADD_FAILURE() << "no message " << title;
-        return nullptr;
-    }
     // Selects the message in the project tree and starts editing it.
     MessageDef &edit(std::string_view title)
     {
@@ -80,13 +72,6 @@ protected:
 
     QTemporaryDir dir;
     QString demoPath;
-    ScriptedPrompter prompter;
-    MemoryClipboard clipboard;
-    CommandRecorder frame;
-    WarningLog log;
-    MemoryHeaderStore headers;
-    MessageEditor editor{prompter, frame, headers};
-    Project project{prompter, editor, clipboard, frame, log};
 };
 
 } // namespace
