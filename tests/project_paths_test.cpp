@@ -55,6 +55,22 @@ TEST(PathRules, AbsolutePathTitlesFileAndNames)
     EXPECT_EQ(fileTitle("/p/q/my.proj.prj"), "my.proj");
 }
 
+TEST(PathRules, DefaultExtensionOnlyForNamesWithoutOne)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"/p/dl", "/p/dl.prj"},
+        {"c:\\p.d\\dl", "c:\\p.d\\dl.prj"}, // a dot in the folder is not the name's
+        {"/p.d/dl", "/p.d/dl.prj"},
+        {"/p/.dl", "/p/.dl.prj"},                // a leading dot starts no extension
+        {"/p/dl.prj", "/p/dl.prj"},
+        {"/p/dl.PRJ", "/p/dl.PRJ"},
+        {"/p/dl.txt", "/p/dl.txt"},
+        {"/p/", "/p/"},
+    };
+    for (const auto &[typed, expected] : cases)
+        EXPECT_EQ(withDefaultExtension(typed, "prj"), expected) << typed.toStdString();
+}
+
 TEST(PathRules, StoredWindowsPathsFindTheirFiles)
 {
     QTemporaryDir dir;

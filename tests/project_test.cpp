@@ -278,11 +278,11 @@ TEST_F(ProjectTest, SaveQuestionAnswers)
     EXPECT_TRUE(project.saveModified());
     EXPECT_FALSE(project.modified());
 
-    // An editor that keeps its edits stops the save and so the question.
+    // An editor that keeps its edits is asked first and stops the command
+    // before the project's question.
     project.editMessageCommand();
     click("FIX");
     editor.saveAnswer = false;
-    prompter.answer(kSaveQuestion.arg(prj), Button::Yes);
     EXPECT_FALSE(project.saveModified());
     EXPECT_TRUE(project.modified());
 }
@@ -604,4 +604,200 @@ TEST_F(ProjectTest, FocusDecidesWhichUndoIsOffered)
     EXPECT_EQ(frame.state(ID_EDIT_UNDO), true);
     project.setTreeFocus(true);
     EXPECT_EQ(frame.state(ID_FILE_PRINT), true);
+}
+
+// Every change to the message list marks the project, so that the save
+// question comes before it can be dropped; a command that changed nothing
+// does not.
+TEST_F(ProjectTest, ChangesToTheMessageListAskBeforeTheyAreDropped)
+{
+    const std::string pasted = "Command:\r\nXYZ\r\nSetting parameters:\r\nLAT\r\n\f\r\n";
+    struct Road {
+        const char *what;
+        std::function<void()> act;
+        bool changes;
+    };
+    const std::vector<Road> roads = {
+        {"add", [&] { project.addNewMessage(); }, true},
+        {"paste",
+         [&] {
+             clipboard.content = pasted;
+             project.pasteCommand();
+         },
+         true},
+        {"paste of nothing",
+         [&] {
+             clipboard.content = "no form feed here";
+             project.pasteCommand();
+         },
+         false},
+        {"delete, save, undo",
+         [&] {
+             click("FIX");
+             prompter.answer("Delete selected messages?", Button::Yes);
+             project.deleteCommand();
+             ASSERT_TRUE(project.saveProject());
+             ASSERT_TRUE(project.undoCommand());
+             ASSERT_NE(message("FIX"), nullptr);
+         },
+         true},
+        {"empty paste, undo",
+         [&] {
+             click("FIX");
+             clipboard.content.reset();
+             project.pasteCommand();
+             ASSERT_TRUE(project.undoCommand());
+         },
+         false},
+    };
+    int n = 0;
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.what);
+        const QString prj = copyDemo(QString("road%1").arg(n++));
+        ASSERT_EQ(project.openProject(prj), OpenResult::Opened);
+        road.act();
+        EXPECT_EQ(project.modified(), road.changes);
+        if (road.changes) {
+            prompter.answer(kSaveQuestion.arg(prj), Button::Cancel);
+            EXPECT_FALSE(project.saveModified()); // the program stays open
+        } else {
+            EXPECT_TRUE(project.saveModified()); // nothing asked
+        }
+    }
+}
+
+// The editor may show a message while the caret is on the root; the form's
+// edits to it are asked for by every command that saves, uploads, prints or
+// switches the project.
+TEST_F(ProjectTest, FormEditsWithTheCaretOnTheRootAreNotSkipped)
+{
+    const QString prj = copyDemo();
+    const QString mdf = dir.filePath("proj/demo.mdf");
+    ASSERT_EQ(project.openProject(prj), OpenResult::Opened);
+    auto describe = [](const char *text) { return [text](MessageDef &m) { m.setDescription(text); }; };
+
+    click("FIX");
+    project.editMessageCommand();
+    editor.pendingEdits = describe("Edited with the caret on the root");
+    ASSERT_TRUE(project.selectNode(TreeNode{nullptr}));
+    ASSERT_EQ(editor.current, &message("FIX")->def);
+    ASSERT_TRUE(project.saveProject());
+    EXPECT_EQ(editor.questions, 1);
+    EXPECT_TRUE(fileBytes(mdf).contains("Edited with the caret on the root"));
+    EXPECT_FALSE(project.modified());
+
+    // Edits stored when the program closes make the project modified, so the
+    // save question follows and "Yes" writes them.
+    editor.pendingEdits = describe("Stored at the exit");
+    prompter.answer(kSaveQuestion.arg(prj), Button::Yes);
+    EXPECT_TRUE(project.saveModified());
+    EXPECT_TRUE(fileBytes(mdf).contains("Stored at the exit"));
+
+    // Print takes the stored edits.
+    project.selectAllCommand();
+    editor.pendingEdits = describe("Printed");
+    const auto printed = project.printCommand();
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_NE(printed->find("Printed"), std::string::npos);
+    EXPECT_TRUE(project.modified());
+
+    // The form keeps its edits (Cancel): nothing is written, no chooser and no
+    // question follow, nothing is printed, the open project stays.
+    const QByteArray before = fileBytes(mdf);
+    editor.pendingEdits = describe("Kept in the form");
+    editor.saveAnswer = false;
+    EXPECT_FALSE(project.saveProject());
+    project.saveProjectAs();
+    EXPECT_FALSE(project.printCommand().has_value());
+    EXPECT_FALSE(project.saveModified());
+    project.openProjectCommand();
+    project.newProject();
+    project.attachDataFile();
+    EXPECT_EQ(fileBytes(mdf), before);
+    EXPECT_EQ(project.projectPath(), prj);
+    EXPECT_EQ(editor.editsLost, 0);
+}
+
+TEST_F(ProjectTest, ProjectUndoAsksForTheFormsEditsFirst)
+{
+    enum class Answer { Cancel, No, Yes };
+    int n = 0;
+    for (Answer answer : {Answer::Cancel, Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(project.openProject(copyDemo(QString("undo%1").arg(n++))), OpenResult::Opened);
+        click("FIX");
+        project.addNewMessage();
+        editor.pendingEdits = [](MessageDef &m) { m.setDescription("typed into the form"); };
+        editor.saveAnswer = answer != Answer::Cancel;
+        editor.keepEdits = answer == Answer::Yes;
+        editor.questions = 0;
+        project.setTreeFocus(true);
+        const bool undone = project.undoCommand();
+
+        EXPECT_EQ(editor.editsLost, 0);
+        EXPECT_EQ(undone, answer == Answer::No);
+        EXPECT_EQ(project.messages().size(), answer == Answer::No ? 13u : 14u);
+        if (answer == Answer::Yes) {
+            EXPECT_EQ(message("NEW")->def.description, "typed into the form");
+        }
+        // Cancel leaves the edits in the form and the copy for a later Undo.
+        EXPECT_EQ(bool(editor.pendingEdits), answer == Answer::Cancel);
+        EXPECT_EQ(project.snapshotEmpty(), answer == Answer::No);
+        editor.pendingEdits = nullptr;
+        editor.saveAnswer = true;
+    }
+}
+
+// After another data file is attached, the messages name its data items at
+// once: the labels, the print text and the editor's form.
+TEST_F(ProjectTest, AttachedDataFileIsLinkedAtOnce)
+{
+    ASSERT_EQ(project.openProject(copyDemo()), OpenResult::Opened);
+    copyDemo("other");
+    QByteArray renamed = fileBytes(dir.filePath("other/demo.rdf"));
+    ASSERT_TRUE(renamed.contains("Data:\r\nLatitude\r\n"));
+    renamed.replace("Data:\r\nLatitude\r\n", "Data:\r\nLatitude from the new file\r\n");
+    writeBytes(dir.filePath("other/demo.rdf"), renamed);
+
+    click("FIX");
+    const int shows = editor.shows;
+    prompter.choose("Attach receiver data file", dir.filePath("other/demo.rdf"));
+    project.attachDataFile();
+
+    for (const auto &entry : project.messages())
+        for (const MessageItem &item : entry->def.items())
+            EXPECT_EQ(item.dataField, project.dictionary().find(item.name)) << entry->def.title() << " " << item.name;
+    const auto printed = project.printCommand();
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_NE(printed->find("Latitude from the new file, id=LAT "), std::string::npos) << *printed;
+    EXPECT_EQ(editor.current, &message("FIX")->def);
+    EXPECT_GT(editor.shows, shows); // shown again with the new names
+}
+
+// Names typed without an extension get ".prj"; one that then names an
+// existing file asks before it is replaced.
+TEST_F(ProjectTest, ProjectNamesTypedWithoutExtension)
+{
+    QDir().mkpath(dir.filePath("new.d"));
+    prompter.choose("New Project", dir.filePath("new.d/fresh"))
+        .choose("Attach receiver data file", copyDemo().chopped(3) + "rdf");
+    project.newProject();
+    EXPECT_EQ(project.projectPath(), dir.filePath("new.d/fresh.prj"));
+    EXPECT_EQ(project.messageFileName(), "fresh.mdf");
+
+    prompter.choose("Save Project As", dir.filePath("new.d/copy"));
+    project.saveProjectAs();
+    EXPECT_EQ(project.projectPath(), dir.filePath("new.d/copy.prj"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("new.d/copy.prj")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("new.d/copy.mdf")));
+
+    // copy.prj exists now: the question about replacing it.
+    prompter.choose("New Project", dir.filePath("new.d/copy"))
+        .answer("copy.prj already exists.\nDo you want to replace it?", Button::No);
+    project.newProject();
+    EXPECT_EQ(project.projectPath(), dir.filePath("new.d/copy.prj"));
+    prompter.choose("Save Project As", dir.filePath("new.d/copy"))
+        .answer("copy.prj already exists.\nDo you want to replace it?", Button::Yes);
+    project.saveProjectAs();
+    EXPECT_FALSE(project.modified());
 }

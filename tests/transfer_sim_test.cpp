@@ -186,6 +186,35 @@ TEST_F(TransferTest, DownloadFailures)
     }
 }
 
+// A name typed without an extension: the project file gains ".prj" and the
+// other files take the name, all in the chosen folder (whose own name holds
+// a dot), and the project opens as it was uploaded.
+TEST_F(TransferTest, DownloadSavedUnderANameWithoutExtension)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    const QString folder = dir.filePath("down.load");
+    QDir().mkpath(folder);
+    Simulator receiver({"--image", *image});
+    prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+    prompter.choose("Save downloaded RVF data to Project", folder + "/dl");
+    ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+    ASSERT_TRUE(controller->lastDownloadStored());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"dl.kel", "dl.mdf", "dl.prj", "dl.rdf"}));
+    EXPECT_EQ(fileBytes(folder + "/dl.prj"), "[MDF File]\r\nFilename=dl.mdf\r\n[DATA File]\r\nFilename=dl.rdf\r\n");
+
+    test::ScriptedPrompter prompter2;
+    test::ScriptedEditor editor2;
+    test::MemoryClipboard clipboard2;
+    test::CommandRecorder frame2;
+    WarningLog log2;
+    Project downloaded(prompter2, editor2, clipboard2, frame2, log2);
+    ASSERT_EQ(downloaded.openProject(folder + "/dl.prj"), OpenResult::Opened);
+    EXPECT_TRUE(log2.empty()) << log2.text();
+    EXPECT_EQ(downloaded.messages().size(), project.messages().size());
+}
+
 TEST_F(TransferTest, DownloadChangesTheRateAndBack)
 {
     openDemo();

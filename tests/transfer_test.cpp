@@ -1,8 +1,10 @@
 // The receiver image: descriptor bytes, pack header, compression, listing,
 // and reading images back.
 
+#include "BlockReader.h"
 #include "ImageBuilder.h"
 #include "ImageInspector.h"
+#include "MessageFileReader.h"
 #include "Project.h"
 #include "TestSupport.h"
 #include "TypeTables.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace rvf;
 
@@ -211,6 +215,63 @@ TEST_F(ImageTest, DemoImageCarriesTheThreeFiles)
     const Descriptor descriptor = writeImageDescriptor(messages);
     EXPECT_EQ(bytes.substr(0, descriptor.bytes.size()), descriptor.bytes);
     EXPECT_EQ(test::readBytes((target + "/demo.cmp").toStdString()), descriptor.listing);
+}
+
+// The packed message file is what the download gives back, so it must hold
+// the messages the descriptor describes, saved or not.
+TEST_F(ImageTest, PackedMessageFileAgreesWithTheDescriptor)
+{
+    const QString target = openDemo();
+    auto packedAndDescribed = [&](const QString &image) {
+        std::string error;
+        const auto inspected = inspectImage(test::readBytes(image.toStdString()), error);
+        EXPECT_TRUE(inspected.has_value()) << error;
+        if (!inspected)
+            return std::vector<MessageDef>();
+        BlockReader reader(inspected->files.messageFile);
+        std::vector<MessageDef> packed = readMessages(reader, ReportContext{});
+        for (MessageDef &m : packed)
+            for (int i = 0; i < m.itemCount(); ++i)
+                m.item(i).dataField = project.dictionary().find(m.item(i).name);
+        std::vector<const MessageDef *> pointers;
+        for (const MessageDef &m : packed)
+            pointers.push_back(&m);
+        EXPECT_EQ(describeMessages(pointers), inspected->messages);
+        return packed;
+    };
+
+    // Unsaved edits: a deleted message, and form edits to FIX made while the
+    // caret went back to the root.
+    MessageEntry *fix = nullptr;
+    for (const auto &entry : project.messages())
+        if (entry->def.title() == "FIX")
+            fix = entry.get();
+    ASSERT_NE(fix, nullptr);
+    const int fixItems = fix->def.itemCount();
+    ASSERT_TRUE(project.selectNode(TreeNode{project.messages()[1].get()}));
+    prompter.answer("Delete selected messages?", Button::Yes);
+    project.deleteCommand();
+    ASSERT_TRUE(project.selectNode(TreeNode{fix}));
+    project.editMessageCommand();
+    editor.pendingEdits = [](MessageDef &m) { m.addItem(m.item(0)); };
+    ASSERT_TRUE(project.selectNode(TreeNode{nullptr}));
+    const auto image = prepareUpload(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    const std::vector<MessageDef> packed = packedAndDescribed(*image);
+    ASSERT_EQ(packed.size(), 12u);
+    const auto packedFix = std::find_if(packed.begin(), packed.end(), [](const MessageDef &m) { return m.title() == "FIX"; });
+    ASSERT_NE(packedFix, packed.end());
+    EXPECT_EQ(packedFix->itemCount(), fixItems + 1);
+
+    // Saved, but the file changed on disk since: the messages in memory win.
+    ASSERT_TRUE(project.saveProject());
+    QFile file(target + "/demo.mdf");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Command:\r\nONE\r\n");
+    file.close();
+    const auto rebuilt = buildImage(project, prompter);
+    ASSERT_TRUE(rebuilt.has_value());
+    EXPECT_EQ(packedAndDescribed(*rebuilt).size(), 12u);
 }
 
 TEST_F(ImageTest, DamagedImagesAreRefused)

@@ -1,7 +1,10 @@
 #pragma once
 // The file choosers of the File menu.
 
+#include "PathRules.h"
 #include "Prompter.h"
+
+#include <QFileInfo>
 
 namespace rvf::choosers {
 
@@ -36,6 +39,28 @@ inline FileChooser dataFile()
             QStringLiteral("rdf"),
             true,
             false};
+}
+
+// The chooser's own question about overwriting, asked again when the name it
+// returned gains an extension that names an existing file.
+inline QString replaceExistingFile() { return QStringLiteral("%1 already exists.\nDo you want to replace it?"); }
+
+// Shows a save chooser and completes a name typed without an extension with
+// the chooser's default extension, since the platform's choosers do not all
+// do that themselves. The chooser asked about overwriting the name as typed,
+// so the name with the extension added gets that question here when it names
+// an existing file; anything but Yes counts as Cancel.
+inline std::optional<QString> chooseSaveFile(Prompter &prompter, const FileChooser &chooser)
+{
+    const auto typed = prompter.chooseFile(chooser);
+    if (!typed)
+        return std::nullopt;
+    const QString path = withDefaultExtension(*typed, chooser.defaultExtension);
+    if (path != *typed && chooser.confirmOverwrite && QFileInfo::exists(resolvePath(path)) &&
+        prompter.ask(replaceExistingFile().arg(QFileInfo(resolvePath(path)).fileName()), ButtonSet::YesNo) !=
+            Button::Yes)
+        return std::nullopt;
+    return path;
 }
 
 } // namespace rvf::choosers

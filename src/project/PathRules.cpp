@@ -78,6 +78,14 @@ QString fileTitle(const QString &path)
     return dot < 0 ? name : name.left(dot);
 }
 
+QString withDefaultExtension(const QString &path, const QString &extension)
+{
+    const QString name = path.mid(directoryOf(path).size());
+    if (name.isEmpty() || name.lastIndexOf(QLatin1Char('.')) > 0)
+        return path;
+    return path + QLatin1Char('.') + extension;
+}
+
 QString titlesFilePath(const QString &dataFilePath)
 {
     const qsizetype dot = dataFilePath.lastIndexOf(QLatin1Char('.'));

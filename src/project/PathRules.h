@@ -30,6 +30,10 @@ QString directoryOf(const QString &path);
 // The file name without directory and extension.
 QString fileTitle(const QString &path);
 
+// `path` with "." and `extension` added when its file name has no extension
+// (no "." after its first character); otherwise `path` unchanged.
+QString withDefaultExtension(const QString &path, const QString &extension);
+
 // The titles file beside a data file: the data file's path up to its last
 // "." followed by ".kel" (".kel" alone when the path has no ".").
 QString titlesFilePath(const QString &dataFilePath);

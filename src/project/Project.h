@@ -73,6 +73,10 @@ public:
     QString messageFilePath() const { return projectDir_ + messageFileName_; }
     QString dataFilePath() const;
 
+    // The text Save writes into the message definition file for the
+    // messages as they are now.
+    std::string messageFileText() const;
+
     // "RVF Utility - [%s], Data File - [%s]"
     QString mainWindowTitle() const;
 
@@ -145,6 +149,11 @@ public:
     // The clipboard text of the selected messages.
     std::string clipboardText();
 
+    // The Print command: the text printing puts on paper for the selected
+    // messages (empty when none is selected), after the editor has been asked
+    // for its edits; nullopt when the editor keeps them and nothing prints.
+    std::optional<std::string> printCommand();
+
     // --- project undo -------------------------------------------------------
     void takeSnapshot();
     bool restoreSnapshot();
@@ -154,6 +163,11 @@ public:
 private:
     enum class SaveAnswer { Proceed, Stop };
     SaveAnswer askToSave();
+    // Asks the editor to store the form's unsaved edits, whatever the caret.
+    // Edits it stores into a message are a change of the project.
+    enum class EditorSave { Refused, Unchanged, Stored };
+    EditorSave askEditorToSave();
+    void relinkToDictionary();
     void commonOpenSteps();
     void enable(int command, bool on) { frame_.enableCommand(command, on); }
     void updateWindowTitle() { frame_.setWindowTitle(mainWindowTitle()); }

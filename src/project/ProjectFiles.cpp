@@ -57,6 +57,10 @@ void Project::setDataFileName(const QString &name)
 
 Project::SaveAnswer Project::askToSave()
 {
+    // The form's edits first: stored, they make the project modified and so
+    // reach the question below; refused, the command stops.
+    if (askEditorToSave() == EditorSave::Refused)
+        return SaveAnswer::Stop;
     if (!modified_ || projectPath_.isEmpty())
         return SaveAnswer::Proceed;
     switch (prompter_.ask(texts::saveQuestion().arg(projectPath_), ButtonSet::YesNoCancel)) {
@@ -77,7 +81,7 @@ void Project::newProject()
 {
     if (askToSave() == SaveAnswer::Stop)
         return;
-    const auto chosen = prompter_.chooseFile(choosers::newProject());
+    const auto chosen = choosers::chooseSaveFile(prompter_, choosers::newProject());
     if (!chosen)
         return;
     const auto dataPath = prompter_.chooseFile(choosers::dataFile());
@@ -195,6 +199,15 @@ void Project::openProject()
 
 // --- Save and Save As --------------------------------------------------------
 
+std::string Project::messageFileText() const
+{
+    std::vector<MessageDef> copies;
+    copies.reserve(messages_.size());
+    for (const auto &entry : messages_)
+        copies.push_back(entry->def);
+    return writeMessageDefs(copies);
+}
+
 void Project::writeProjectEntries()
 {
     const std::pair<QByteArray, QString> entries[] = {{kMdfSection, messageFileName_}, {kDataSection, dataFileName_}};
@@ -251,7 +264,11 @@ bool Project::saveProject()
 
 void Project::saveProjectAs()
 {
-    const auto chosen = prompter_.chooseFile(choosers::saveProjectAs());
+    // Asked before the chooser: once the paths name the new file, a refusal
+    // would leave the project pointing at a file that was never written.
+    if (askEditorToSave() == EditorSave::Refused)
+        return;
+    const auto chosen = choosers::chooseSaveFile(prompter_, choosers::saveProjectAs());
     if (!chosen)
         return;
     QString dataPath = dataFilePath();
@@ -417,9 +434,23 @@ void Project::attachDataFile()
     }
     clearSnapshot();
     loadDataFile(chosen);
+    relinkToDictionary();
     setDataFileName(relativePath(projectDir_, chosen));
     updateWindowTitle();
     modified_ = true;
+}
+
+void Project::relinkToDictionary()
+{
+    // Every remaining item has its data item in the new file (the others were
+    // deleted above), so the labels, the format line and the print text name
+    // the new items at once rather than after the next check.
+    for (const auto &entry : messages_)
+        for (int i = 0; i < entry->def.itemCount(); ++i)
+            if (const DataField *field = dictionary_->find(entry->def.item(i).name))
+                entry->def.item(i).dataField = field;
+    if (MessageDef *shown = editor_.currentMessage())
+        editor_.showMessage(shown);
 }
 
 } // namespace rvf

@@ -127,13 +127,32 @@ void Project::setTreeFocus(bool hasFocus)
     }
 }
 
+Project::EditorSave Project::askEditorToSave()
+{
+    MessageDef *shown = editor_.currentMessage();
+    std::optional<MessageDef> before;
+    if (shown)
+        before = *shown;
+    if (!editor_.saveMessage(true))
+        return EditorSave::Refused;
+    if (!shown || editor_.currentMessage() != shown || *shown == *before)
+        return EditorSave::Unchanged;
+    // The message has changed since the last save of the project, which must
+    // now be saved (or the save question asked) before it is dropped.
+    modified_ = true;
+    return EditorSave::Stored;
+}
+
 bool Project::showSelectedInEditor(std::optional<TreeNode> node)
 {
     if (!node)
         node = caret_;
+    // With the caret on the root (or nowhere) the editor still shows the last
+    // message, and the form may hold edits to it: Save, Upload and the rest
+    // must not go on without them.
     if (!node || !node->message)
-        return true;
-    if (!editor_.saveMessage(true))
+        return askEditorToSave() != EditorSave::Refused;
+    if (askEditorToSave() == EditorSave::Refused)
         return false;
     sortNodes();
     editor_.showMessage(&node->message->def);
@@ -196,6 +215,7 @@ void Project::addNewMessage()
     message->selected = true;
     setCaretByProgram(TreeNode{message});
     showSelectedInEditor();
+    modified_ = true;
     enable(ID_UPLOAD, true);
 }
 
@@ -217,6 +237,17 @@ std::string Project::clipboardText()
         all += one;
     }
     return all;
+}
+
+std::optional<std::string> Project::printCommand()
+{
+    if (askEditorToSave() == EditorSave::Refused)
+        return std::nullopt;
+    std::vector<const MessageDef *> selected;
+    for (const auto &entry : messages_)
+        if (entry->selected)
+            selected.push_back(&entry->def);
+    return selected.empty() ? std::string() : assemblePrintText(selected);
 }
 
 void Project::copyCommand()
@@ -312,6 +343,7 @@ void Project::pasteCommand()
                 continue;
         }
         appendMessage(std::move(entry), false);
+        modified_ = true;
     }
     sortNodes();
     rootExpanded_ = true;
@@ -363,6 +395,16 @@ bool Project::restoreSnapshot()
 {
     if (snapshot_.empty())
         return false;
+    // The form's edits would vanish with the message it shows, so the editor
+    // asks first, as it does when the caret moves. Edits the user chose to
+    // keep are a change made after the copy: this Undo stops there rather
+    // than throw them away the moment they were kept.
+    if (askEditorToSave() != EditorSave::Unchanged)
+        return false;
+    const bool sameList = std::equal(snapshot_.begin(), snapshot_.end(), messages_.begin(), messages_.end(),
+                                     [](const MessageEntry &copy, const std::unique_ptr<MessageEntry> &entry) {
+                                         return copy.def == entry->def;
+                                     });
     editor_.showMessage(nullptr);
     editedNode_ = nullptr;
     while (!nodes_.empty())
@@ -378,6 +420,8 @@ bool Project::restoreSnapshot()
     sortNodes();
     clearSnapshot();
     enable(ID_EDIT_UNDO, false);
+    if (!sameList)
+        modified_ = true;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ImageBuilder.h"
 
 #include "BlockReader.h"
+#include "MessageFileReader.h"
 #include "MessageWriter.h"
 #include "PathRules.h"
 #include "Project.h"
@@ -249,6 +250,24 @@ std::optional<std::string> readWhole(const QString &path, Prompter &prompter)
     return bytes.toStdString();
 }
 
+// The message definition file the image carries. A download rebuilds the
+// project from it, so it must hold the messages the descriptor describes:
+// the file's own bytes (comments and layout included) when they read back as
+// exactly those messages, else what Save would write for them, as for a
+// project with unsaved changes.
+std::string messageFileForImage(const Project &project)
+{
+    std::string written = project.messageFileText();
+    if (project.modified())
+        return written;
+    auto bytes = readFileBytes(QFile::encodeName(resolvePath(project.messageFilePath())).toStdString());
+    if (!bytes)
+        return written;
+    BlockReader reader(*bytes);
+    std::vector<MessageDef> onDisk = readMessages(reader, ReportContext{});
+    return writeMessageDefs(onDisk) == written ? std::move(*bytes) : written;
+}
+
 } // namespace
 
 std::optional<QString> buildImage(const Project &project, Prompter &prompter)
@@ -267,9 +286,9 @@ std::optional<QString> buildImage(const Project &project, Prompter &prompter)
     }
 
     PackedFiles files;
+    files.messageFile = messageFileForImage(project);
     const QString dataPath = project.dataFilePath();
-    for (auto [path, target] : {std::pair{project.messageFilePath(), &files.messageFile},
-                                std::pair{dataPath, &files.dataFile},
+    for (auto [path, target] : {std::pair{dataPath, &files.dataFile},
                                 std::pair{titlesFilePath(dataPath), &files.titlesFile}}) {
         auto bytes = readWhole(path, prompter);
         if (!bytes)

@@ -1,5 +1,6 @@
 #include "TransferController.h"
 
+#include "FileChoosers.h"
 #include "ImageBuilder.h"
 #include "Link.h"
 #include "PathRules.h"
@@ -382,15 +383,17 @@ bool TransferController::saveDownload(const PackedFiles &files)
                               QStringLiteral("prj"),
                               false,
                               true};
-    QMetaObject::invokeMethod(this, [&] { chosen = prompter_.chooseFile(chooser); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&] { chosen = choosers::chooseSaveFile(prompter_, chooser); }, Qt::BlockingQueuedConnection);
     if (!chosen) {
         postStatus(QString());
         return false;
     }
+    // A name typed without an extension has gained ".prj"; the other files
+    // take the name without its extension, in the chosen folder.
     const QString projectPath = *chosen;
-    const QString base = projectPath.endsWith(QLatin1String(".prj"), Qt::CaseInsensitive) ? projectPath.chopped(4)
-                                                                                           : projectPath;
-    const QString name = fileTitle(base + QLatin1String(".x"));
+    const QString name = fileTitle(projectPath);
+    const QString base = directoryOf(projectPath) + name;
 
     // All four files or none: each goes to a temporary file first, and only
     // when every one is written are they put in place.

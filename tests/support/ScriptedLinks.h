@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <map>
 
 namespace rvf::test {
@@ -123,15 +124,32 @@ class ScriptedEditor : public EditorLink {
 public:
     void showMessage(MessageDef *message) override
     {
+        // Showing anything while the form holds edits throws them away
+        // without a word: count it, so that a test can insist it never happens.
+        if (pendingEdits) {
+            ++editsLost;
+            pendingEdits = nullptr;
+        }
         current = message;
         editAllowed = false;
         ++shows;
     }
     MessageDef *currentMessage() const override { return current; }
+    // With form edits pending, "Save edits to message %s?" is asked: Cancel
+    // when saveAnswer is false, else Yes (the edits go into the message) or
+    // No (they are dropped) as keepEdits says.
     bool saveMessage(bool) override
     {
         ++saveRequests;
-        return saveAnswer;
+        if (!saveAnswer)
+            return false;
+        if (pendingEdits && current) {
+            ++questions;
+            if (keepEdits)
+                pendingEdits(*current);
+            pendingEdits = nullptr;
+        }
+        return true;
     }
     void allowEdit() override
     {
@@ -147,7 +165,10 @@ public:
     bool editAllowed = false;
     bool saveAnswer = true;
     bool historyEmpty = true;
-    int shows = 0, saveRequests = 0, rebuilds = 0, undos = 0;
+    // The form's unsaved edits to the shown message; none when empty.
+    std::function<void(MessageDef &)> pendingEdits;
+    bool keepEdits = true;
+    int shows = 0, saveRequests = 0, rebuilds = 0, undos = 0, questions = 0, editsLost = 0;
 };
 
 class MemoryClipboard : public Clipboard {
