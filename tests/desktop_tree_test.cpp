@@ -266,6 +266,9 @@ TEST_F(TreeFixture, RightButtonAsksForTheMenuWithoutTouchingTheSelections)
 TEST_F(TreeFixture, FocusOnTheTreeDecidesUndoAndPrint)
 {
     ASSERT_TRUE(project.treeHasFocus());
+    other->setFocus();
+    view()->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(view()->currentIndex().isValid()); // no caret yet, none drawn
     click("FIX");
     project.cutCommand(); // takes the project snapshot
     pane->refresh();

@@ -190,7 +190,13 @@ void ProjectTreeView::contextMenuEvent(QContextMenuEvent *event)
 
 void ProjectTreeView::focusInEvent(QFocusEvent *event)
 {
+    // An item view makes its first row current when it gains the focus
+    // without one; here the current row is the project's caret, and with no
+    // caret there is none.
+    const QPersistentModelIndex caret = currentIndex();
     QTreeView::focusInEvent(event);
+    if (currentIndex() != caret)
+        selectionModel()->setCurrentIndex(caret, QItemSelectionModel::NoUpdate);
     emit focusChanged(true);
 }
 
