@@ -251,10 +251,14 @@ TEST(Rvfutil, UploadAndDownloadThroughTheSimulator)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith("message: Loading successfully complete.\n")) << run.err.toStdString();
 
-    run = rvfutil({"download", "--port", pty, "--out", dir.filePath("back/copy.prj")});
-    EXPECT_EQ(run.exitCode, 2); // the directory does not exist: nothing is written
+    // A project name taken by a directory: refused, and none of the four
+    // files is written.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("taken.prj")));
+    run = rvfutil({"download", "--port", pty, "--out", dir.filePath("taken.prj")});
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("message: File writing error.")) << run.err.toStdString();
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("back")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("taken.mdf")));
+    // The directory of --out is made when it does not exist yet.
     run = rvfutil({"download", "--port", pty, "--out", dir.filePath("back/copy.prj")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     for (const char *extension : {".mdf", ".rdf", ".kel"})

@@ -1,6 +1,7 @@
 #include "ImageBuilder.h"
 
 #include "BlockReader.h"
+#include "FileReplace.h"
 #include "MessageWriter.h"
 #include "PathRules.h"
 #include "Project.h"
@@ -8,7 +9,6 @@
 #include "TypeTables.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <charconv>
 
 namespace rvf {
@@ -216,37 +216,19 @@ namespace {
 
 bool writeAtomically(const QString &path, const std::string &bytes, QString &error)
 {
-    // Unbuffered: a buffered QSaveFile can take a short write for success.
-    QSaveFile file(resolvePath(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    const auto failure = replaceFile(resolvePath(path), bytes);
+    if (failure)
+        error = *failure;
+    return !failure;
 }
 
 std::optional<std::string> readWhole(const QString &path, Prompter &prompter)
 {
-    QFile file(resolvePath(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompter.notify(QStringLiteral("Unable to read file %1: %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        prompter.notify(QStringLiteral("Unable to read file %1: %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    return bytes.toStdString();
+    QString why;
+    auto bytes = readInputFile(resolvePath(path), &why);
+    if (!bytes)
+        prompter.notify(QStringLiteral("Unable to read file %1: %2").arg(path, why));
+    return bytes;
 }
 
 } // namespace
