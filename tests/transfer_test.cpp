@@ -127,6 +127,7 @@ TEST(ImageDescriptor, DerivedValues)
         {"azimuth without conversion, ASCII: the type id", false, item(azimuth), 25, 0, 0},
         {"azimuth without conversion, binary: the default", true, item(azimuth), BC_INT32, 0, 0},
         {"real 3.2", false, with(item(real), [](MessageItem &i) { i.conversion = AC_REAL; i.digitsBefore = 3; i.digitsAfter = 2; }), 10, 6, 2},
+        {"real with digit counts as large as a file can give: the width wraps as a u32", false, with(item(real), [](MessageItem &i) { i.conversion = AC_REAL; i.digitsBefore = 2147483647; i.digitsAfter = 2147483647; }), 10, 4294967295u, 2147483647u},
         {"real .2", false, with(item(real), [](MessageItem &i) { i.conversion = AC_REAL; i.digitsAfter = 2; }), 10, 0, 2},
         {"time format 2", false, with(item(time), [](MessageItem &i) { i.conversion = AC_TIME; i.formatIndex = 2; }), 28, 0, 0},
         {"time format 7", false, with(item(time), [](MessageItem &i) { i.conversion = AC_TIME; i.formatIndex = 7; }), 26, 0, 0},

@@ -52,8 +52,11 @@ ImageParameter describeParameter(const MessageDef &message, int index, std::uint
     case 9: case 10: case 11:
         if (item.digitsAfter != -1) {
             radix = static_cast<std::uint32_t>(item.digitsAfter);
+            // The digits come from the file and may be as large as an int
+            // holds; the u32 field takes the sum modulo 2^32, as it would on
+            // the receiver's side, without an int overflow on ours.
             if (width != 0)
-                width = static_cast<std::uint32_t>(item.digitsBefore + item.digitsAfter + 1);
+                width = static_cast<std::uint32_t>(std::int64_t{item.digitsBefore} + item.digitsAfter + 1);
         }
         break;
     case 26: case 27: case 28: case 29:
