@@ -81,7 +81,7 @@ public:
     std::string await(std::string_view prefix, int timeoutMs, bool &failed)
     {
         using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(scaledTimeout(timeoutMs));
         failed = false;
         char buffer[1024];
         for (;;) {
