@@ -209,9 +209,12 @@ TEST_F(ImageTest, DemoImageCarriesTheThreeFiles)
     for (const auto &entry : project.messages())
         messages.push_back(&entry->def);
     EXPECT_EQ(inspected->messages, describeMessages(messages));
-    const Descriptor descriptor = writeImageDescriptor(messages);
-    EXPECT_EQ(bytes.substr(0, descriptor.bytes.size()), descriptor.bytes);
-    EXPECT_EQ(test::readBytes((target + "/demo.cmp").toStdString()), descriptor.listing);
+    // Pinned by committed bytes, not by the functions that made them: the
+    // descriptor is what the receiver reads, the listing what people read.
+    const std::string descriptor = test::readBytes(test::dataPath("demo_image.descriptor"));
+    EXPECT_EQ(inspected->descriptorLength, descriptor.size());
+    EXPECT_TRUE(bytes.starts_with(descriptor));
+    EXPECT_EQ(test::readBytes((target + "/demo.cmp").toStdString()), test::readBytes(test::dataPath("demo_image.cmp")));
 }
 
 TEST_F(ImageTest, DamagedImagesAreRefused)
