@@ -71,7 +71,8 @@ std::optional<std::string> readWholeFile(const std::string &path, std::string *w
         return std::nullopt;
     }
     const auto tooLarge = [&] {
-        say(why, "it is larger than " + std::to_string(limit >> 20) + " MB");
+        const bool megabytes = limit >= (std::size_t{1} << 20) && limit % (std::size_t{1} << 20) == 0;
+        say(why, "it is larger than " + (megabytes ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes"));
         return std::nullopt;
     };
     if (info.st_size > 0 && static_cast<unsigned long long>(info.st_size) > limit)
