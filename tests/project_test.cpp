@@ -18,6 +18,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace rvf;
 
@@ -676,20 +678,38 @@ TEST_F(ProjectTest, OpenSaveAsAndAttachAgainstEveryKindOfPath)
 
 // A project file whose "MDF File" entry is missing or empty names its own
 // directory as the message file: the entry is reported, the file cannot be
-// opened, and the project opens without messages.
+// opened, and the project opens without messages. An entry whose bytes are
+// not UTF-8 names a file the program cannot reach by name (Qt paths are
+// text); it is handled the same way, as a message file that cannot be opened.
 TEST_F(ProjectTest, ProjectWithoutMessageFileEntry)
 {
     copyDemo();
-    for (const QByteArray &content : {QByteArray("[DATA File]\r\nFilename=demo.rdf\r\n"),
-                                      QByteArray("[MDF File]\r\nFilename=\r\n[DATA File]\r\nFilename=demo.rdf\r\n")}) {
-        SCOPED_TRACE(content.toStdString());
-        const QString prj = dir.filePath("proj/entry.prj");
-        writeBytes(prj, content);
+    const QString prj = dir.filePath("proj/entry.prj");
+    const std::string reported = "File reading error : " + prj.toStdString();
+    struct Case {
+        QByteArray content;
+        QString notice;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"[DATA File]\r\nFilename=demo.rdf\r\n", "Unable to open file " + dir.filePath("proj/") + ".", {reported}},
+        {"[MDF File]\r\nFilename=\r\n[DATA File]\r\nFilename=demo.rdf\r\n",
+         "Unable to open file " + dir.filePath("proj/") + ".", {reported}},
+        {"[MDF File]\r\nFilename=caf\xe9.mdf\r\n[DATA File]\r\nFilename=demo.rdf\r\n",
+         "Unable to open file " + dir.filePath("proj/") + QFile::decodeName("caf\xe9.mdf") + ".", {}},
+    };
+    const QByteArray latin = QFile::encodeName(dir.filePath("proj")) + "/caf\xe9.mdf";
+    ASSERT_TRUE(QFile::copy(dir.filePath("proj/demo.mdf"), dir.filePath("proj/latin.mdf")));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("proj/latin.mdf")).constData(), latin.constData()), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        writeBytes(prj, c.content);
         log.clearWarnings();
-        prompter.answer("Unable to open file " + dir.filePath("proj/") + ".");
+        prompter.answer(c.notice);
         EXPECT_EQ(project.openProject(prj), OpenResult::Opened);
         EXPECT_TRUE(project.messages().empty());
         EXPECT_EQ(project.dictionary().size(), 82u);
-        EXPECT_EQ(log.lines(), std::vector<std::string>{"File reading error : " + prj.toStdString()});
+        EXPECT_EQ(log.lines(), c.log);
     }
+    ::unlink(latin.constData()); // QTemporaryDir cannot name it
 }
