@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -282,11 +283,25 @@ TEST(Rvfutil, UploadAndDownloadThroughTheSimulator)
 
 namespace {
 
+// Root reads and writes whatever the permissions say. Where setpriv is
+// there, the cases about permissions run as the unprivileged user "nobody";
+// without it they are skipped. Empty: run as we are.
+QString dropPrivileges()
+{
+    if (::geteuid() != 0)
+        return {};
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    return setpriv.isEmpty() ? QString() : setpriv + " --reuid=65534 --regid=65534 --clear-groups ";
+}
+
+// Whether permissions can keep rvfutil from a file here.
+bool permissionsCanRefuse() { return ::geteuid() != 0 || !dropPrivileges().isEmpty(); }
+
 // Runs rvfutil with arguments given as raw bytes (a file name need not be
 // UTF-8), through the environment, which carries bytes as they are.
-CliRun rvfutilBytes(const QList<QByteArray> &arguments)
+CliRun rvfutilBytes(const QList<QByteArray> &arguments, bool unprivileged = false)
 {
-    QString script = QStringLiteral("exec \"$0\"");
+    QString script = QStringLiteral("exec ") + (unprivileged ? dropPrivileges() : QString()) + "\"$0\"";
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         qputenv(("RVF_TEST_ARG" + QByteArray::number(i)).constData(), arguments[i]);
         script += QStringLiteral(" \"$RVF_TEST_ARG%1\"").arg(i);
@@ -307,12 +322,15 @@ CliRun rvfutilBytes(const QList<QByteArray> &arguments)
 
 QByteArray bytesOf(const QString &path) { return QFile::encodeName(path); }
 
-// Whether this process can be kept from reading a file by its permissions
-// (not as root, for one).
-bool permissionsHold(const QString &path)
+// The scratch directory and what is copied into it, open to the user whom
+// the permission cases run as.
+void openToOthers(const QString &dir)
 {
-    QFile probe(path);
-    return !probe.open(QIODevice::ReadOnly);
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::ReadOther;
+    QFile::setPermissions(dir, readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    for (const QString &name : QDir(dir).entryList(QDir::Files))
+        QFile::setPermissions(dir + "/" + name, readable);
 }
 
 } // namespace
@@ -337,6 +355,7 @@ TEST(Rvfutil, EveryKindOfPath)
     ASSERT_EQ(::symlink("gone", dangling.constData()), 0);
     const QByteArray locked = bytesOf(dir + "/locked.mdf");
     ASSERT_TRUE(QFile::copy(demo("demo.mdf"), QString::fromLocal8Bit(locked)));
+    openToOthers(dir);
     ASSERT_EQ(::chmod(locked.constData(), 0), 0);
     const QByteArray latin = bytesOf(dir) + "/caf\xe9.mdf"; // a Latin-1 name: not UTF-8
     {
@@ -380,15 +399,16 @@ TEST(Rvfutil, EveryKindOfPath)
         {{"inspect", "@"}, "rvfutil: cannot read the image '"},
     };
     for (const Kind &kind : kinds) {
-        if (kind.path == locked && !permissionsHold(QString::fromLocal8Bit(locked))) {
-            std::printf("[ SKIPPED  ] %s: this user reads files whatever their permissions\n", kind.what);
+        const bool permissionCase = kind.path == locked;
+        if (permissionCase && !permissionsCanRefuse()) {
+            std::printf("[ SKIPPED  ] %s: permissions cannot keep this user from a file\n", kind.what);
             continue;
         }
         const bool latinName = kind.path == latin;
         for (const Reader &reader : readers) {
             QList<QByteArray> arguments = reader.arguments;
             arguments.replace(arguments.indexOf("@"), kind.path);
-            const CliRun run = rvfutilBytes(arguments);
+            const CliRun run = rvfutilBytes(arguments, permissionCase);
             const std::string context = std::string(kind.what) + ": " + arguments.join(' ').toStdString();
             EXPECT_EQ(run.exitCode, 2) << context;
             EXPECT_TRUE(run.err.contains(latinName ? "rvfutil: argument " : reader.error))
@@ -426,8 +446,10 @@ TEST(Rvfutil, EveryKindOfWriteTarget)
     const QByteArray dangling = bytesOf(dir + "/dangling");
     ASSERT_EQ(::symlink("made-through-link.mdf", dangling.constData()), 0);
     ASSERT_TRUE(QDir(dir).mkdir("readonly"));
-    ASSERT_TRUE(QFile::setPermissions(dir + "/readonly", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool permissionsHold = !QFileInfo(dir + "/readonly").isWritable();
+    openToOthers(dir);
+    ASSERT_TRUE(QFile::setPermissions(dir + "/readonly", QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                             QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const bool permissionsHold = permissionsCanRefuse();
 
     struct Case {
         const char *what;
@@ -450,7 +472,7 @@ TEST(Rvfutil, EveryKindOfWriteTarget)
          "could not write"},
     };
     for (const Case &c : cases) {
-        const CliRun run = rvfutilBytes(c.arguments);
+        const CliRun run = rvfutilBytes(c.arguments, std::string_view(c.what) == "read-only directory");
         const std::string context = std::string(c.what) + ": " + c.arguments.join(' ').toStdString();
         EXPECT_EQ(run.exitCode, c.exitCode) << context << "\n" << run.err.toStdString();
         if (c.exitCode == 2) {
