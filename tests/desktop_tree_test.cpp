@@ -361,11 +361,12 @@ TEST_F(TreeFixture, NewTitleDialogRefusesStaysOpenAndAccepts)
         const char *typed;
         const char *shown;
         QString refusal; // empty: accepted
+        Button answer;   // to the refusal; either way the user tries again
     };
     const Attempt attempts[] = {
-        {"fix", "FIX", texts::titleTaken().arg("FIX")},
-        {"12a", "12A", texts::kelvornTitleFormat()},
-        {"xyz", "XYZ", {}},
+        {"fix", "FIX", texts::titleTaken().arg("FIX"), Button::Ok},
+        {"12a", "12A", texts::kelvornTitleFormat(), Button::Cancel},
+        {"xyz", "XYZ", {}, Button::Ok},
     };
     for (const Attempt &attempt : attempts) {
         SCOPED_TRACE(attempt.typed);
@@ -373,7 +374,7 @@ TEST_F(TreeFixture, NewTitleDialogRefusesStaysOpenAndAccepts)
         QTest::keyClicks(dialog.titleField(), attempt.typed);
         EXPECT_EQ(dialog.titleField()->text(), attempt.shown);
         if (!attempt.refusal.isEmpty())
-            prompter.answer(attempt.refusal, Button::Cancel);
+            prompter.answer(attempt.refusal, attempt.answer);
         QTest::mouseClick(ok, Qt::LeftButton);
         prompter.expectDone();
         EXPECT_EQ(dialog.isVisible(), !attempt.refusal.isEmpty());

@@ -52,11 +52,7 @@ QString anyCasePattern(const QString &pattern)
 
 DesktopPrompter::DesktopPrompter(QWidget *window) : window_(window) {}
 
-DesktopPrompter::~DesktopPrompter()
-{
-    if (loadingNotice_)
-        delete loadingNotice_.data();
-}
+DesktopPrompter::~DesktopPrompter() { closeLoadingNotice(); }
 
 QWidget *DesktopPrompter::parentWidget() const
 {
