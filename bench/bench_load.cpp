@@ -4,6 +4,7 @@
 //   bench_load [DIR]   (DIR receives the generated inputs; default: a temp dir)
 
 #include "BlockReader.h"
+#include "FileAccess.h"
 #include "DataFileReader.h"
 #include "InputGenerator.h"
 #include "MessageFileReader.h"
@@ -47,7 +48,7 @@ int main(int argc, char **argv)
 
     const int runs = 15;
     auto readBytes = [](const std::string &path) {
-        return [path] { sink = readFileBytes(path)->size(); };
+        return [path] { sink = readWholeFile(path)->size(); };
     };
     // Warm the page cache and check the inputs load as intended.
     DataDictionary check;

@@ -19,7 +19,8 @@
 //    reader in pieces, and a piece may start like a comment or keyword; such
 //    inputs are only read, not compared;
 //  - a name that holds the list syntax's own characters ("{}[]()*#,") has no
-//    unambiguous written form; such inputs are only read, not compared.
+//    unambiguous written form; the messages that hold one still come back as
+//    many messages with their titles, but their entries are not compared.
 
 #include "BlockReader.h"
 #include "MessageFileReader.h"
@@ -72,14 +73,20 @@ void keepWrittenWords(std::vector<MessageDef> &messages)
     }
 }
 
-// Whether a name holds characters of the list syntax itself.
-bool hasSyntaxInNames(const std::vector<MessageDef> &messages)
+// Whether a name of the message holds characters of the list syntax itself.
+bool hasSyntaxInNames(const MessageDef &m)
 {
-    for (const MessageDef &m : messages)
-        for (const MessageItem &item : m.items())
-            if (item.name.find_first_of("{}[]()*#,=") != std::string::npos)
-                return true;
+    for (const MessageItem &item : m.items())
+        if (item.name.find_first_of("{}[]()*#,=") != std::string::npos)
+            return true;
     return false;
+}
+
+std::string textOf(MessageDef message)
+{
+    std::string text;
+    writeMessageDef(message, text);
+    return text;
 }
 
 // The longest line as the reader counts it (a CR LF pair is one character).
@@ -109,14 +116,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<MessageDef> first = readAll(std::string(reinterpret_cast<const char *>(data), size));
     keepWrittenWords(first);
     const std::string text1 = writeMessageDefs(first);
-    if (longestLine(text1) > 2046 || hasSyntaxInNames(first))
+    if (longestLine(text1) > 2046)
         return 0;
     std::vector<MessageDef> second = readAll(text1);
     if (second.size() != first.size())
         fail("the written messages do not read back as as many messages", text1);
-    for (std::size_t i = 0; i < first.size(); ++i) {
+    for (std::size_t i = 0; i < first.size(); ++i)
         if (second[i].title() != first[i].title())
             fail("a title changed on the way back", first[i].title(), second[i].title());
+    // Messages whose names hold list syntax have no unambiguous written form:
+    // only their count and titles are held to the round trip.
+    std::vector<bool> comparable(first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        comparable[i] = !hasSyntaxInNames(first[i]) && !hasSyntaxInNames(second[i]);
+        if (!comparable[i])
+            continue;
         if (entryNames(second[i], false) != entryNames(first[i], false))
             fail("the parameter names changed on the way back", text1);
         if (first[i].has(MessageFlags::Input) && entryNames(second[i], true) != entryNames(first[i], true))
@@ -126,10 +140,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (longestLine(text2) > 2046)
         return 0;
     std::vector<MessageDef> third = readAll(text2);
-    if (third != second)
-        fail("the second and third reads differ", text1, text2);
-    const std::string text3 = writeMessageDefs(third);
-    if (text3 != text2)
-        fail("writing the same messages twice gives different text", text2, text3);
+    if (third.size() != second.size())
+        fail("the second write does not read back as as many messages", text2);
+    for (std::size_t i = 0; i < third.size(); ++i) {
+        if (third[i].title() != second[i].title())
+            fail("a title changed on the second way back", second[i].title(), third[i].title());
+        if (!comparable[i])
+            continue;
+        if (third[i] != second[i])
+            fail("the second and third reads differ", text1, text2);
+        const std::string again = textOf(third[i]);
+        if (again != textOf(second[i]))
+            fail("writing the same message twice gives different text", text2, again);
+    }
     return 0;
 }

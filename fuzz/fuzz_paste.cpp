@@ -6,7 +6,7 @@
 // What must hold after every step: one tree node per message, every message
 // titled, bare titles unique (without regard to case), every parameter linked
 // to a data item of the dictionary; an undo gives back the messages as they
-// were before the last paste.
+// were before the last paste, and is refused only when there were none.
 
 #include "HeadlessLinks.h"
 #include "Project.h"
@@ -140,7 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::vector<MessageDef> before = messagesOf(project);
         project.pasteCommand();
         checkProject(project);
-        if (project.undoCommand() && messagesOf(project) != before)
+        // The caret stays on a node through the pastes, so the paste took a
+        // copy of the list; only a copy of no messages at all is an empty
+        // snapshot, which undo refuses.
+        const bool undone = project.undoCommand();
+        if (!undone && !before.empty())
+            fail("undo was refused right after a paste");
+        if (undone && messagesOf(project) != before)
             fail("undo did not give back the messages before the paste");
         checkProject(project);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BlockReader.h"
+#include "FileAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ inline std::string examplePath(const std::string &name) { return std::string(RVF
 
 inline std::string readBytes(const std::string &path)
 {
-    auto bytes = readFileBytes(path);
+    auto bytes = readWholeFile(path);
     EXPECT_TRUE(bytes.has_value()) << path;
     return bytes.value_or(std::string());
 }

@@ -6,10 +6,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace rvf;
 
@@ -343,10 +348,14 @@ TEST(Rvfutil, UploadAndDownloadThroughTheSimulator)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith("message: Loading successfully complete.\n")) << run.err.toStdString();
 
-    run = rvfutil({"download", "--port", pty, "--out", dir.filePath("back/copy.prj")});
-    EXPECT_EQ(run.exitCode, 2); // the directory does not exist: nothing is written
+    // A project name taken by a directory: refused, and none of the four
+    // files is written.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("taken.prj")));
+    run = rvfutil({"download", "--port", pty, "--out", dir.filePath("taken.prj")});
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("message: File writing error.")) << run.err.toStdString();
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("back")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("taken.mdf")));
+    // The directory of --out is made when it does not exist yet.
     run = rvfutil({"download", "--port", pty, "--out", dir.filePath("back/copy.prj")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     for (const char *extension : {".mdf", ".rdf", ".kel"})
@@ -362,4 +371,210 @@ TEST(Rvfutil, UploadAndDownloadThroughTheSimulator)
     receiver.terminate();
     receiver.waitForFinished(5000);
     qunsetenv("RVF_EXTRA_PORTS");
+}
+
+namespace {
+
+// Root reads and writes whatever the permissions say. Where setpriv is
+// there, the cases about permissions run as the unprivileged user "nobody";
+// without it they are skipped. Empty: run as we are.
+QString dropPrivileges()
+{
+    if (::geteuid() != 0)
+        return {};
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    return setpriv.isEmpty() ? QString() : setpriv + " --reuid=65534 --regid=65534 --clear-groups ";
+}
+
+// Whether permissions can keep rvfutil from a file here.
+bool permissionsCanRefuse() { return ::geteuid() != 0 || !dropPrivileges().isEmpty(); }
+
+// Runs rvfutil with arguments given as raw bytes (a file name need not be
+// UTF-8), through the environment, which carries bytes as they are.
+CliRun rvfutilBytes(const QList<QByteArray> &arguments, bool unprivileged = false)
+{
+    QString script = QStringLiteral("exec ") + (unprivileged ? dropPrivileges() : QString()) + "\"$0\"";
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        qputenv(("RVF_TEST_ARG" + QByteArray::number(i)).constData(), arguments[i]);
+        script += QStringLiteral(" \"$RVF_TEST_ARG%1\"").arg(i);
+    }
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"), {"-c", script, QStringLiteral(RVFUTIL_PATH)});
+    // A few seconds at most: a FIFO or a device must never make it wait.
+    const bool finished = process.waitForFinished(20000);
+    EXPECT_TRUE(finished) << arguments.join(' ').toStdString();
+    if (!finished)
+        process.kill(), process.waitForFinished();
+    CliRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray bytesOf(const QString &path) { return QFile::encodeName(path); }
+
+// The scratch directory and what is copied into it, open to the user whom
+// the permission cases run as.
+void openToOthers(const QString &dir)
+{
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::ReadOther;
+    QFile::setPermissions(dir, readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    for (const QString &name : QDir(dir).entryList(QDir::Files))
+        QFile::setPermissions(dir + "/" + name, readable);
+}
+
+} // namespace
+
+// Every command that takes a path, against every kind of path a user can
+// type: each ends on its own, with its error line and status 2, never with a
+// signal, and leaves what it was pointed at as it was.
+TEST(Rvfutil, EveryKindOfPath)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path();
+    for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
+        ASSERT_TRUE(QFile::copy(demo(name), dir + "/" + name));
+    ASSERT_EQ(rvfutil({"build", dir + "/demo.prj"}).exitCode, 0);
+    const QByteArray image = bytesOf(dir + "/demo.img");
+    const QByteArray mdf = bytesOf(dir + "/demo.mdf"), rdf = bytesOf(dir + "/demo.rdf");
+
+    ASSERT_TRUE(QDir(dir).mkdir("folder"));
+    const QByteArray fifo = bytesOf(dir + "/fifo");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const QByteArray dangling = bytesOf(dir + "/dangling");
+    ASSERT_EQ(::symlink("gone", dangling.constData()), 0);
+    const QByteArray locked = bytesOf(dir + "/locked.mdf");
+    ASSERT_TRUE(QFile::copy(demo("demo.mdf"), QString::fromLocal8Bit(locked)));
+    openToOthers(dir);
+    ASSERT_EQ(::chmod(locked.constData(), 0), 0);
+    const QByteArray latin = bytesOf(dir) + "/caf\xe9.mdf"; // a Latin-1 name: not UTF-8
+    {
+        const std::string content = test::readBytes(demo("demo.mdf").toStdString());
+        std::FILE *f = std::fopen(latin.constData(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+
+    struct Kind {
+        const char *what;
+        QByteArray path;
+        const char *reason; // in the error line
+    };
+    const std::vector<Kind> kinds = {
+        {"directory", bytesOf(dir + "/folder"), "it is a directory"},
+        {"FIFO", fifo, "it is a FIFO"},
+        {"/dev/zero", "/dev/zero", "it is a device"},
+        {"/dev/null", "/dev/null", "it is a device"},
+        {"no read permission", locked, "Permission denied"},
+        {"dangling link", dangling, "No such file or directory"},
+        {"name that is not UTF-8", latin, "not valid UTF-8"},
+    };
+    const QByteArray out = bytesOf(dir + "/out.mdf");
+    // The commands with the path in each place that reads a file. The
+    // project commands show the desktop's notice; the others one error line.
+    struct Reader {
+        QList<QByteArray> arguments; // "@" stands for the path
+        const char *error;
+    };
+    const std::vector<Reader> readers = {
+        {{"dump-mdf", "@"}, "rvfutil: cannot read the message definition file '"},
+        {{"dump-rdf", "@"}, "rvfutil: cannot read the receiver data file '"},
+        {{"write-mdf", "@", out}, "rvfutil: cannot read the message definition file '"},
+        {{"print-mdf", "@", "--data", rdf}, "rvfutil: cannot read the message definition file '"},
+        {{"print-mdf", mdf, "--data", "@"}, "rvfutil: cannot read the receiver data file '"},
+        {{"check", "@"}, "message: Unable to open file "},
+        {{"print", "@"}, "message: Unable to open file "},
+        {{"build", "@"}, "message: Unable to open file "},
+        {{"inspect", "@"}, "rvfutil: cannot read the image '"},
+    };
+    for (const Kind &kind : kinds) {
+        const bool permissionCase = kind.path == locked;
+        if (permissionCase && !permissionsCanRefuse()) {
+            std::printf("[ SKIPPED  ] %s: permissions cannot keep this user from a file\n", kind.what);
+            continue;
+        }
+        const bool latinName = kind.path == latin;
+        for (const Reader &reader : readers) {
+            QList<QByteArray> arguments = reader.arguments;
+            arguments.replace(arguments.indexOf("@"), kind.path);
+            const CliRun run = rvfutilBytes(arguments, permissionCase);
+            const std::string context = std::string(kind.what) + ": " + arguments.join(' ').toStdString();
+            EXPECT_EQ(run.exitCode, 2) << context;
+            EXPECT_TRUE(run.err.contains(latinName ? "rvfutil: argument " : reader.error))
+                << context << "\n" << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(kind.reason) || QByteArray(reader.error).startsWith("message:"))
+                << context << "\n" << run.err.toStdString();
+            EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(out))) << context;
+        }
+    }
+    EXPECT_FALSE(QFileInfo(QString::fromLocal8Bit(fifo)).isFile());
+    EXPECT_TRUE(QFileInfo(dir + "/folder").isDir());
+    // QTemporaryDir cannot name a file whose name is not UTF-8.
+    ::unlink(latin.constData());
+}
+
+// The same for the places that write: nothing replaces what is not a regular
+// file, a missing directory is named (or made, for --extract), and a name
+// with spaces is an ordinary name.
+TEST(Rvfutil, EveryKindOfWriteTarget)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path();
+    for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
+        ASSERT_TRUE(QFile::copy(demo(name), dir + "/" + name));
+    ASSERT_EQ(rvfutil({"build", dir + "/demo.prj"}).exitCode, 0);
+    const QByteArray image = bytesOf(dir + "/demo.img");
+    const QByteArray mdf = bytesOf(dir + "/demo.mdf");
+    ASSERT_TRUE(QDir(dir).mkdir("folder"));
+    const QByteArray fifo = bytesOf(dir + "/fifo");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A link to something that is not a regular file is followed; the FIFO
+    // stands for a device here, which a regression would replace for good.
+    const QByteArray fifoLink = bytesOf(dir + "/fifo-link");
+    ASSERT_EQ(::symlink("fifo", fifoLink.constData()), 0);
+    const QByteArray dangling = bytesOf(dir + "/dangling");
+    ASSERT_EQ(::symlink("made-through-link.mdf", dangling.constData()), 0);
+    ASSERT_TRUE(QDir(dir).mkdir("readonly"));
+    openToOthers(dir);
+    ASSERT_TRUE(QFile::setPermissions(dir + "/readonly", QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                             QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const bool permissionsHold = permissionsCanRefuse();
+
+    struct Case {
+        const char *what;
+        QList<QByteArray> arguments;
+        int exitCode;
+        const char *error; // in standard error when the exit code is 2
+    };
+    const std::vector<Case> cases = {
+        {"directory", {"write-mdf", mdf, bytesOf(dir + "/folder")}, 2, "it is a directory"},
+        {"FIFO", {"write-mdf", mdf, fifo}, 2, "it is a FIFO"},
+        {"link to a FIFO", {"write-mdf", mdf, fifoLink}, 2, "it is a FIFO"},
+        {"missing directory", {"write-mdf", mdf, bytesOf(dir + "/no/such/out.mdf")}, 2, "does not exist"},
+        {"not UTF-8", {"write-mdf", mdf, bytesOf(dir) + "/\xff.mdf"}, 2, "not valid UTF-8"},
+        {"dangling link", {"write-mdf", mdf, dangling}, 0, ""},
+        {"spaces", {"write-mdf", mdf, bytesOf(dir + "/with space/../out file.mdf")}, 2, "does not exist"},
+        {"spaces", {"write-mdf", mdf, bytesOf(dir + "/out file.mdf")}, 0, ""},
+        {"extract into a FIFO", {"inspect", image, "--extract", fifo}, 2, "could not create the directory"},
+        {"extract into a new directory", {"inspect", image, "--extract", bytesOf(dir + "/new dir/x")}, 0, ""},
+        {"read-only directory", {"write-mdf", mdf, bytesOf(dir + "/readonly/out.mdf")}, permissionsHold ? 2 : 0,
+         "could not write"},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = rvfutilBytes(c.arguments, std::string_view(c.what) == "read-only directory");
+        const std::string context = std::string(c.what) + ": " + c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << context << "\n" << run.err.toStdString();
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(run.err.contains(c.error)) << context << "\n" << run.err.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFileInfo(dir + "/folder").isDir());
+    EXPECT_FALSE(QFileInfo(QString::fromLocal8Bit(fifo)).isFile());
+    EXPECT_EQ(test::readBytes(dir.toStdString() + "/made-through-link.mdf"), test::readBytes(mdf.toStdString()));
+    EXPECT_EQ(test::readBytes(dir.toStdString() + "/out file.mdf"), test::readBytes(mdf.toStdString()));
+    EXPECT_TRUE(QFile::exists(dir + "/new dir/x/demo.mdf"));
+    EXPECT_FALSE(QFile::exists(dir + "/readonly/out.mdf") && permissionsHold);
 }

@@ -1,6 +1,7 @@
 #include "BlockReader.h"
 #include "DataFileReader.h"
 #include "ErrorReport.h"
+#include "FileAccess.h"
 #include "MessageFileReader.h"
 #include "MessageWriter.h"
 #include "TestSupport.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,34 @@ TEST(BlockReader, LongLinesArriveInPiecesOf2047)
     EXPECT_EQ(blocksOf("Command:\r\n" + fits + "\r\n")[0], "Command:\n" + fits + "\n");
     const std::string exact(2047, 'z');
     EXPECT_EQ(blocksOf("Command:\r\n" + exact + "\r\n")[0], "Command:\n" + exact + "\n");
+}
+
+// The size limit holds for what is read, not for what the file system says:
+// a file of exactly the limit is read, one byte more is refused, and a file
+// that reports size 0 but has content (/proc) is read to its real end.
+TEST(FileAccess, SizeLimitAndReportedSizes)
+{
+    const std::string path = ::testing::TempDir() + "rvf_limit_test.bin";
+    {
+        std::FILE *f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite("0123456789", 1, 10, f);
+        std::fclose(f);
+    }
+    std::string why;
+    EXPECT_EQ(readWholeFile(path, &why, 10), "0123456789");
+    EXPECT_FALSE(readWholeFile(path, &why, 9).has_value());
+    EXPECT_EQ(why, "it is larger than 9 bytes");
+    std::remove(path.c_str());
+
+    const auto status = readWholeFile("/proc/self/status", &why);
+    ASSERT_TRUE(status.has_value()) << why;
+    EXPECT_NE(status->find("Pid:"), std::string::npos);
+    EXPECT_FALSE(readWholeFile("/proc/self/status", &why, 16).has_value());
+
+    EXPECT_FALSE(readWholeFile("", &why).has_value());
+    EXPECT_FALSE(readWholeFile("/", &why).has_value());
+    EXPECT_EQ(why, "it is a directory");
 }
 
 TEST(ErrorReport, ComposesTheWarningLine)

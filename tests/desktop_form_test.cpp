@@ -7,7 +7,7 @@
 #include "ParameterTreeModel.h"
 #include "Project.h"
 #include "support/DemoProject.h"
-#include "support/ScriptedLinks.h"
+#include "support/EditorSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,11 +27,10 @@ using TextField = MessageEditor::TextField;
 
 namespace {
 
-class FormTest : public ::testing::Test {
+class FormTest : public ::testing::Test, public EditorSession {
 protected:
     void SetUp() override
     {
-        editor.setProject(&project);
         ASSERT_EQ(project.openProject(copyDemoProject(dir.path() + "/demo")), OpenResult::Opened);
         form.resize(900, 700);
         form.show();
@@ -40,13 +39,6 @@ protected:
     void TearDown() override { prompter.expectDone(); }
 
     template <typename W> W *find(const char *name) { return form.findChild<W *>(QString::fromLatin1(name)); }
-    MessageEntry *entry(std::string_view title)
-    {
-        for (const auto &message : project.messages())
-            if (message->def.title() == title)
-                return message.get();
-        return nullptr;
-    }
     void editMessage(std::string_view title)
     {
         ASSERT_TRUE(project.selectNode(TreeNode{entry(title)}));
@@ -60,13 +52,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    ScriptedPrompter prompter;
-    MemoryClipboard clipboard;
-    CommandRecorder frame;
-    WarningLog log;
-    MemoryHeaderStore headers;
-    MessageEditor editor{prompter, frame, headers};
-    Project project{prompter, editor, clipboard, frame, log};
     EditorForm form{editor};
 };
 

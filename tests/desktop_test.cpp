@@ -310,7 +310,7 @@ TEST_F(DesktopTest, EndingDuringADownloadAsksAndWaitsForTheWorker)
     // A slow receiver, so that the download is still running when the user quits.
     Simulator receiver({QStringLiteral("--image"), *image, QStringLiteral("--pace"), QStringLiteral("--baud"),
                         QStringLiteral("9600")});
-    prompter.port = Prompter::PortChoice{receiver.pty(), QStringLiteral("9600")};
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), QStringLiteral("9600")});
     w.action(Command::Download)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(w.logo()->running(), 10000);
     ASSERT_TRUE(w.transfers().downloading());

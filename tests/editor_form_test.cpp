@@ -9,6 +9,7 @@
 #include "Project.h"
 #include "TypeTables.h"
 #include "support/DemoProject.h"
+#include "support/EditorSession.h"
 #include "support/ScriptedLinks.h"
 
 #include <QAbstractItemModelTester>
@@ -25,25 +26,16 @@ using HeaderKind = MessageEditor::HeaderKind;
 
 namespace {
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public ::testing::Test, public EditorSession {
 protected:
     void SetUp() override
     {
-        editor.setProject(&project);
         editor.loadRememberedHeaders();
         demoPath = copyDemoProject(dir.path() + "/demo");
         ASSERT_EQ(project.openProject(demoPath), OpenResult::Opened);
     }
     void TearDown() override { prompter.expectDone(); }
 
-    MessageEntry *entry(std::string_view title)
-    {
-        for (const auto &message : project.messages())
-            if (message->def.title() == title)
-                return message.get();
-        ADD_FAILURE() << "no message " << title;
-        return nullptr;
-    }
     // Selects the message in the project tree and starts editing it.
     MessageDef &edit(std::string_view title)
     {
@@ -80,13 +72,6 @@ protected:
 
     QTemporaryDir dir;
     QString demoPath;
-    ScriptedPrompter prompter;
-    MemoryClipboard clipboard;
-    CommandRecorder frame;
-    WarningLog log;
-    MemoryHeaderStore headers;
-    MessageEditor editor{prompter, frame, headers};
-    Project project{prompter, editor, clipboard, frame, log};
 };
 
 } // namespace
@@ -527,4 +512,25 @@ TEST(HeaderStore, TheUsersSettingsKeepTheListUnderNumberedKeys)
     EXPECT_EQ(settings.childKeys(), (QStringList{"0.", "1."})) << "no key of the longer list before remains";
     EXPECT_EQ(settings.value(QStringLiteral("1.")).toString(), "RIVAZ");
     EXPECT_EQ(store.load(), (QStringList{"GP", "RIVAZ"}));
+}
+
+TEST_F(EditorTest, FormEditsReachTheFileWhereverTheCaretIs)
+{
+    edit("FIX");
+    type(TextField::Description, "typed, then the root clicked");
+    ASSERT_TRUE(project.selectNode(TreeNode{nullptr}));
+    EXPECT_EQ(editor.currentMessage(), &entry("FIX")->def) << "the form keeps showing the message";
+    prompter.answer(editorTexts::saveEdits().arg("FIX"), Button::Yes);
+    ASSERT_TRUE(project.saveProject());
+    QFile mdf(dir.path() + "/demo/demo.mdf");
+    ASSERT_TRUE(mdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mdf.readAll().contains("typed, then the root clicked"));
+    EXPECT_FALSE(editor.modified());
+
+    // A project Undo asks for the form's edits first; kept, they stay.
+    edit("TIM");
+    type(TextField::Description, "kept");
+    prompter.answer(editorTexts::saveEdits().arg("TIM"), Button::Yes);
+    EXPECT_FALSE(project.undoCommand());
+    EXPECT_EQ(entry("RIVAZ,TIM")->def.description, "kept") << "stored under the maker's header";
 }

@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace rvf;
 
@@ -800,4 +803,109 @@ TEST_F(ProjectTest, ProjectNamesTypedWithoutExtension)
         .answer("copy.prj already exists.\nDo you want to replace it?", Button::Yes);
     project.saveProjectAs();
     EXPECT_FALSE(project.modified());
+}
+
+// Open, Save As and attach pointed at what is not a readable regular file:
+// each is refused the way an unreadable file is, at once (a FIFO must not
+// block), and what the path names is left as it was.
+TEST_F(ProjectTest, OpenSaveAsAndAttachAgainstEveryKindOfPath)
+{
+    const QString prj = copyDemo();
+    ASSERT_EQ(project.openProject(prj), OpenResult::Opened);
+    const auto before = messageTitles(project);
+
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("kinds/folder.prj")));
+    const QString fifo = dir.filePath("kinds/fifo.prj");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString fifoLink = dir.filePath("kinds/fifo-link.prj");
+    ASSERT_TRUE(QFile::link(fifo, fifoLink));
+    const QString dangling = dir.filePath("kinds/dangling.prj");
+    ASSERT_TRUE(QFile::link(dir.filePath("kinds/gone.prj"), dangling));
+    const QString locked = dir.filePath("kinds/locked.prj");
+    ASSERT_TRUE(QFile::copy(prj, locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+    const bool permissionsHold = !QFile(locked).open(QIODevice::ReadOnly);
+
+    QStringList unreadable = {dir.filePath("kinds/folder.prj"), fifo, fifoLink, "/dev/zero", "/dev/null", dangling};
+    if (permissionsHold)
+        unreadable.append(locked);
+    for (const QString &path : unreadable) {
+        SCOPED_TRACE(path.toStdString());
+        prompter.answer("Unable to open file " + path + ".");
+        EXPECT_EQ(project.openProject(path), OpenResult::NotOpened);
+        EXPECT_EQ(project.projectPath(), prj);
+        EXPECT_EQ(messageTitles(project), before);
+
+        // As a data file: "Can't open file", and the chooser comes back.
+        prompter.choose("Attach receiver data file", path)
+            .answer("Can't open file " + path)
+            .choose("Attach receiver data file", std::nullopt);
+        project.attachDataFile();
+        EXPECT_EQ(project.dataFileName(), "demo.rdf");
+        prompter.expectDone();
+    }
+
+    // Save As onto what is not a regular file: the project file entries are
+    // reported as not written and the thing itself stays; the message file
+    // goes beside it as usual.
+    for (const QString &path : {dir.filePath("kinds/folder.prj"), fifoLink}) {
+        SCOPED_TRACE(path.toStdString());
+        log.clearWarnings();
+        prompter.choose("Save Project As", path);
+        project.saveProjectAs();
+        const std::string error = "File writing error : " + path.toStdString();
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{error, error}));
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("kinds/folder.prj")).isDir());
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+    EXPECT_EQ(test::readBytes(dir.filePath("kinds/fifo-link.mdf").toStdString()),
+              test::readBytes(dir.filePath("proj/demo.mdf").toStdString()));
+
+    // A name with spaces is an ordinary name.
+    log.clearWarnings();
+    prompter.choose("Save Project As", dir.filePath("with space/my project.prj"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("with space")));
+    project.saveProjectAs();
+    EXPECT_TRUE(log.empty()) << log.text();
+    ASSERT_EQ(project.openProject(dir.filePath("with space/my project.prj")), OpenResult::Opened);
+    EXPECT_EQ(messageTitles(project), before);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A project file whose "MDF File" entry is missing or empty names its own
+// directory as the message file: the entry is reported, the file cannot be
+// opened, and the project opens without messages. An entry whose bytes are
+// not UTF-8 names a file the program cannot reach by name (Qt paths are
+// text); it is handled the same way, as a message file that cannot be opened.
+TEST_F(ProjectTest, ProjectWithoutMessageFileEntry)
+{
+    copyDemo();
+    const QString prj = dir.filePath("proj/entry.prj");
+    const std::string reported = "File reading error : " + prj.toStdString();
+    struct Case {
+        QByteArray content;
+        QString notice;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"[DATA File]\r\nFilename=demo.rdf\r\n", "Unable to open file " + dir.filePath("proj/") + ".", {reported}},
+        {"[MDF File]\r\nFilename=\r\n[DATA File]\r\nFilename=demo.rdf\r\n",
+         "Unable to open file " + dir.filePath("proj/") + ".", {reported}},
+        {"[MDF File]\r\nFilename=caf\xe9.mdf\r\n[DATA File]\r\nFilename=demo.rdf\r\n",
+         "Unable to open file " + dir.filePath("proj/") + QFile::decodeName("caf\xe9.mdf") + ".", {}},
+    };
+    const QByteArray latin = QFile::encodeName(dir.filePath("proj")) + "/caf\xe9.mdf";
+    ASSERT_TRUE(QFile::copy(dir.filePath("proj/demo.mdf"), dir.filePath("proj/latin.mdf")));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("proj/latin.mdf")).constData(), latin.constData()), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        writeBytes(prj, c.content);
+        log.clearWarnings();
+        prompter.answer(c.notice);
+        EXPECT_EQ(project.openProject(prj), OpenResult::Opened);
+        EXPECT_TRUE(project.messages().empty());
+        EXPECT_EQ(project.dictionary().size(), 82u);
+        EXPECT_EQ(log.lines(), c.log);
+    }
+    ::unlink(latin.constData()); // QTemporaryDir cannot name it
 }

@@ -168,18 +168,34 @@ TEST(PortSettings, ChooseStoresTheChoice)
     QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
     settings.setValue("Port Settings/Port", "/dev/elsewhere");
     settings.setValue("Port Settings/Baudrate", "14400");
-    qputenv("RVF_EXTRA_PORTS", "/dev/rvf-test-a,/dev/rvf-test-b");
+    // The machine's own ports stand aside: the list is exactly what the test sets.
+    qputenv("RVF_SYSTEM_PORTS", "/dev/rvf-test-a");
+    qputenv("RVF_EXTRA_PORTS", "/dev/rvf-test-b,/dev/rvf-test-a");
     prompter.answer = Prompter::PortChoice{"/dev/rvf-test-b", "4800"};
     const auto choice = PortSettings::choose(prompter, &settings);
     ASSERT_TRUE(choice.has_value());
-    EXPECT_EQ(prompter.offered.mid(prompter.offered.size() - 2), (QStringList{"/dev/rvf-test-a", "/dev/rvf-test-b"}));
+    EXPECT_EQ(prompter.offered, (QStringList{"/dev/rvf-test-a", "/dev/rvf-test-b"}));
+    EXPECT_EQ(prompter.preselected.port, "/dev/rvf-test-a"); // the stored port is not there
     EXPECT_EQ(prompter.preselected.baudRate, "115200");
     EXPECT_EQ(settings.value("Port Settings/Port").toString(), "/dev/rvf-test-b");
     EXPECT_EQ(settings.value("Port Settings/Baudrate").toString(), "4800");
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.shown.join('|').toStdString();
 
+    // Cancel: nothing chosen, nothing shown, the stored choice stays.
     prompter.answer.reset();
     EXPECT_FALSE(PortSettings::choose(prompter, &settings).has_value());
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    EXPECT_EQ(settings.value("Port Settings/Port").toString(), "/dev/rvf-test-b");
+
+    // No port at all: the user is told, and no dialog is shown.
+    qputenv("RVF_SYSTEM_PORTS", "");
     qunsetenv("RVF_EXTRA_PORTS");
+    prompter.offered.clear();
+    prompter.answer = Prompter::PortChoice{"/dev/rvf-test-b", "4800"};
+    EXPECT_FALSE(PortSettings::choose(prompter, &settings).has_value());
+    EXPECT_EQ(prompter.shown, QStringList{"Can not find available port."});
+    EXPECT_TRUE(prompter.offered.isEmpty());
+    qunsetenv("RVF_SYSTEM_PORTS");
 }
 
 TEST(UploadResults, TextsOfTheCodes)

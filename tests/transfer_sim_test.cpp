@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -99,6 +100,22 @@ protected:
         return arrived;
     }
 
+    // Serves events until `condition` holds; false when it does not within
+    // the deadline. Tests wait for the state they need rather than sleep.
+    static bool waitFor(const std::function<bool()> &condition, int deadlineMs = 60000)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!condition()) {
+            if (elapsed.elapsed() > deadlineMs)
+                return false;
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
+    }
+
     QString programDir;
     std::unique_ptr<TransferController> controller;
 };
@@ -114,7 +131,7 @@ TEST_F(TransferTest, RoundTripThroughTheReceiver)
     Simulator receiver({"--store", stored});
 
     TransferController &transfers = *controller;
-    prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"});
     prompter.answer("Loading successfully complete.");
     int result = -1;
     {
@@ -136,7 +153,8 @@ TEST_F(TransferTest, RoundTripThroughTheReceiver)
 
     const QString downloaded = dir.filePath("back/proj.prj");
     QDir().mkpath(dir.filePath("back"));
-    prompter.choose("Save downloaded RVF data to Project", downloaded);
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"})
+        .choose("Save downloaded RVF data to Project", downloaded);
     {
         QEventLoop loop;
         QObject::connect(&transfers, &TransferController::downloadFinished, &loop, &QEventLoop::quit);
@@ -177,9 +195,9 @@ TEST_F(TransferTest, DownloadFailures)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
         Simulator receiver(c.options);
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"});
         for (const QString &message : c.messages)
             prompter.answer(message);
-        prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
         ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
         prompter.expectDone();
         EXPECT_FALSE(controller->lastDownloadStored());
@@ -197,7 +215,7 @@ TEST_F(TransferTest, DownloadSavedUnderANameWithoutExtension)
     const QString folder = dir.filePath("down.load");
     QDir().mkpath(folder);
     Simulator receiver({"--image", *image});
-    prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"});
     prompter.choose("Save downloaded RVF data to Project", folder + "/dl");
     ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
     ASSERT_TRUE(controller->lastDownloadStored());
@@ -231,7 +249,7 @@ TEST_F(TransferTest, DownloadChangesTheRateAndBack)
     for (const Case &c : cases) {
         const QString logPath = dir.filePath("sim-" + c.receiverRate + ".log");
         Simulator receiver({"--image", *image, "--baud", c.receiverRate, "--log", logPath});
-        prompter.port = Prompter::PortChoice{receiver.pty(), c.chosenRate};
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), c.chosenRate});
         prompter.choose("Save downloaded RVF data to Project", dir.filePath("rate" + c.receiverRate + ".prj"));
         ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
         EXPECT_TRUE(controller->lastDownloadStored()) << c.receiverRate.toStdString();
@@ -251,7 +269,7 @@ TEST_F(TransferTest, DownloadStoppedOrNotSaved)
     {
         // Cancel at the save dialog: nothing written, no message.
         Simulator receiver({"--image", *image});
-        prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"});
         prompter.choose("Save downloaded RVF data to Project", std::nullopt);
         ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
         EXPECT_EQ(frame.statusTexts.last(), "");
@@ -259,7 +277,7 @@ TEST_F(TransferTest, DownloadStoppedOrNotSaved)
     {
         // A project that cannot be written: none of its files is.
         Simulator receiver({"--image", *image});
-        prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"});
         prompter.choose("Save downloaded RVF data to Project", dir.filePath("no/such/dir/p.prj"))
             .answer("File writing error.");
         ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
@@ -268,21 +286,33 @@ TEST_F(TransferTest, DownloadStoppedOrNotSaved)
     {
         // Stopped by the user: no message, commands back.
         Simulator receiver({"--image", *image, "--pace", "--baud", "9600"});
-        prompter.port = Prompter::PortChoice{receiver.pty(), "9600"};
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), "9600"});
         prompter.answer("Terminate RVF data downloading process?", Button::Ok);
+        int percent = 0;
+        auto progress = QObject::connect(controller.get(), &TransferController::downloadProgress,
+                                         controller.get(), [&](int p) { percent = p; });
         controller->downloadCommand();
-        QEventLoop loop;
-        QTimer::singleShot(2500, &loop, &QEventLoop::quit); // detected, the 1.5 s pause, the first blocks
-        loop.exec();
+        // Blocks have come in, and most are still to come: the stop is mid-transfer.
+        ASSERT_TRUE(waitFor([&] { return percent > 0; }));
+        EXPECT_LT(percent, 50);
         EXPECT_TRUE(controller->downloading());
         EXPECT_TRUE(controller->stopConnection());
+        QObject::disconnect(progress);
         EXPECT_FALSE(controller->downloading());
+        EXPECT_FALSE(controller->lastDownloadStored());
+        EXPECT_LT(percent, 100);
         EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
         EXPECT_EQ(frame.state(ID_STOP_CONNECTION), false);
     }
     {
-        // No port chosen: nothing further.
-        prompter.port.reset();
+        // No port chosen, or none to choose: nothing further either way.
+        qputenv("RVF_SYSTEM_PORTS", "/dev/rvf-test-port");
+        prompter.answerPort(std::nullopt);
+        ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+        EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
+        EXPECT_EQ(prompter.offeredPorts, QStringList{"/dev/rvf-test-port"});
+        qputenv("RVF_SYSTEM_PORTS", "");
+        prompter.answer("Can not find available port.");
         ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
         EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
     }
@@ -309,7 +339,7 @@ TEST_F(TransferTest, UploadResultsFromTheirCauses)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
         Simulator receiver(c.options);
-        prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"});
         prompter.answer(TransferController::uploadResultText(c.result));
         int result = -1;
         QEventLoop loop;
@@ -333,29 +363,31 @@ TEST_F(TransferTest, UploadPreparationFailures)
     const auto image = buildImage(project, prompter);
     ASSERT_TRUE(image.has_value());
     Simulator receiver({});
-    prompter.port = Prompter::PortChoice{receiver.pty(), "115200"};
+    const Prompter::PortChoice simulated{receiver.pty(), "115200"};
 
     QFile::remove(programDir + "/Fld_usd.bin");
-    prompter.answer("Image file error");
+    prompter.answerPort(simulated).answer("Image file error");
     EXPECT_FALSE(controller->startUpload(*image));
     QFile::copy(QStringLiteral(RVF_PROGRAM_DIR) + "/Fld_usd.bin", programDir + "/Fld_usd.bin");
 
-    prompter.answer("Preparing image error");
+    prompter.answerPort(simulated).answer("Preparing image error");
     EXPECT_FALSE(controller->startUpload(dir.filePath("missing.img")));
 
-    prompter.port = Prompter::PortChoice{"/dev/null-port-that-is-not", "115200"};
+    prompter.answerPort(Prompter::PortChoice{"/dev/null-port-that-is-not", "115200"});
     qputenv("RVF_EXTRA_PORTS", "/dev/null-port-that-is-not");
     prompter.answer("Loading error");
     EXPECT_FALSE(controller->startUpload(*image));
 
+    // No port at all, and one port that the user declines: both on every
+    // machine, whatever serial ports it has.
     qunsetenv("RVF_EXTRA_PORTS");
-    prompter.port.reset();
-    // Only the simulator's ports are listed when it runs; without RVF_EXTRA_PORTS
-    // this machine may have no serial port at all.
-    if (PortSettings::listAvailablePorts().isEmpty()) {
-        prompter.answer("Can not find available port.");
-        EXPECT_FALSE(controller->startUpload(*image));
-    }
+    prompter.answer("Can not find available port.");
+    EXPECT_FALSE(controller->startUpload(*image));
+    qputenv("RVF_SYSTEM_PORTS", "/dev/rvf-test-port");
+    prompter.answerPort(std::nullopt);
+    EXPECT_FALSE(controller->startUpload(*image));
+    EXPECT_EQ(prompter.offeredPorts, QStringList{"/dev/rvf-test-port"});
+    qputenv("RVF_SYSTEM_PORTS", "");
 }
 
 TEST_F(TransferTest, StopAnUpload)
@@ -364,19 +396,32 @@ TEST_F(TransferTest, StopAnUpload)
     const auto image = buildImage(project, prompter);
     ASSERT_TRUE(image.has_value());
     Simulator receiver({"--pace", "--baud", "9600"});
-    prompter.port = Prompter::PortChoice{receiver.pty(), "9600"};
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), "9600"});
     ASSERT_TRUE(controller->startUpload(*image));
-    QEventLoop loop;
-    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
-    loop.exec();
+    // Wait for the first progress of the transfer itself, then stop it.
+    const auto loading = [this] {
+        for (const QString &text : frame.statusTexts)
+            if (text.startsWith("Loading: ") && text != "Loading: 0%")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(loading));
     prompter.answer("Terminate RVF data uploading  process?", Button::Ok).answer("Operation canceled by user.");
     EXPECT_TRUE(controller->stopConnection());
     EXPECT_FALSE(controller->uploading());
     EXPECT_EQ(frame.statusTexts.last(), "Operation canceled by user.");
+    EXPECT_FALSE(frame.statusTexts.contains("Loading: 100%"));
 }
 
 int main(int argc, char **argv)
 {
+    // The machine's own serial ports are no business of these tests: the
+    // simulator's port is the only one, or none. The receiver may answer
+    // late on a loaded machine under sanitizers; its time-outs are doubled
+    // unless the caller set them.
+    qputenv("RVF_SYSTEM_PORTS", "");
+    if (!qEnvironmentVariableIsSet("RVF_LINK_TIMEOUT_SCALE"))
+        qputenv("RVF_LINK_TIMEOUT_SCALE", "2");
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -131,6 +131,7 @@ TEST(ImageDescriptor, DerivedValues)
         {"azimuth without conversion, ASCII: the type id", false, item(azimuth), 25, 0, 0},
         {"azimuth without conversion, binary: the default", true, item(azimuth), BC_INT32, 0, 0},
         {"real 3.2", false, with(item(real), [](MessageItem &i) { i.conversion = AC_REAL; i.digitsBefore = 3; i.digitsAfter = 2; }), 10, 6, 2},
+        {"real with digit counts as large as a file can give: the width wraps as a u32", false, with(item(real), [](MessageItem &i) { i.conversion = AC_REAL; i.digitsBefore = 2147483647; i.digitsAfter = 2147483647; }), 10, 4294967295u, 2147483647u},
         {"real .2", false, with(item(real), [](MessageItem &i) { i.conversion = AC_REAL; i.digitsAfter = 2; }), 10, 0, 2},
         {"time format 2", false, with(item(time), [](MessageItem &i) { i.conversion = AC_TIME; i.formatIndex = 2; }), 28, 0, 0},
         {"time format 7", false, with(item(time), [](MessageItem &i) { i.conversion = AC_TIME; i.formatIndex = 7; }), 26, 0, 0},
@@ -212,9 +213,12 @@ TEST_F(ImageTest, DemoImageCarriesTheThreeFiles)
     for (const auto &entry : project.messages())
         messages.push_back(&entry->def);
     EXPECT_EQ(inspected->messages, describeMessages(messages));
-    const Descriptor descriptor = writeImageDescriptor(messages);
-    EXPECT_EQ(bytes.substr(0, descriptor.bytes.size()), descriptor.bytes);
-    EXPECT_EQ(test::readBytes((target + "/demo.cmp").toStdString()), descriptor.listing);
+    // Pinned by committed bytes, not by the functions that made them: the
+    // descriptor is what the receiver reads, the listing what people read.
+    const std::string descriptor = test::readBytes(test::dataPath("demo_image.descriptor"));
+    EXPECT_EQ(inspected->descriptorLength, descriptor.size());
+    EXPECT_TRUE(bytes.starts_with(descriptor));
+    EXPECT_EQ(test::readBytes((target + "/demo.cmp").toStdString()), test::readBytes(test::dataPath("demo_image.cmp")));
 }
 
 // The packed message file is what the download gives back, so it must hold

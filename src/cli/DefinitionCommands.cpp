@@ -3,6 +3,7 @@
 #include "Cli.h"
 #include "CliCommon.h"
 #include "DataFileReader.h"
+#include "FileReplace.h"
 #include "JsonRecords.h"
 #include "MessageFileReader.h"
 #include "MessageWriter.h"
@@ -15,17 +16,20 @@ namespace {
 
 std::optional<std::vector<MessageDef>> readMessagesOrFail(const QString &path, const ReportContext &context)
 {
-    auto messages = readMessageFile(nativePath(path), context);
+    std::string why;
+    auto messages = readMessageFile(nativePath(path), context, &why);
     if (!messages)
-        failUsage(QStringLiteral("cannot read the message definition file '%1'").arg(path));
+        failUsage(QStringLiteral("cannot read the message definition file '%1': %2")
+                      .arg(path, QString::fromLocal8Bit(why)));
     return messages;
 }
 
 bool loadDictionaryOrFail(const QString &path, DataDictionary &dictionary, const ReportContext &context)
 {
-    if (loadDataDictionaryFile(nativePath(path), dictionary, context))
+    std::string why;
+    if (loadDataDictionaryFile(nativePath(path), dictionary, context, &why))
         return true;
-    failUsage(QStringLiteral("cannot read the receiver data file '%1'").arg(path));
+    failUsage(QStringLiteral("cannot read the receiver data file '%1': %2").arg(path, QString::fromLocal8Bit(why)));
     return false;
 }
 
@@ -106,8 +110,8 @@ int writeMdf(const QStringList &arguments)
     // The writer's faults name the file being written.
     context.messageFileName = nativePath(out);
     QSaveFile file(out);
-    // Unbuffered: a buffered QSaveFile can report a short write as success.
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    const auto openFailure = openForReplacing(file);
+    bool written = !openFailure;
     if (!written) {
         reportError(context, ErrorCode::FileOpening, FileKind::MessageFile);
     } else {
@@ -130,7 +134,7 @@ int writeMdf(const QStringList &arguments)
     }
     writeOut(warningLines(log));
     if (!written) {
-        failUsage(QStringLiteral("could not write '%1': %2").arg(out, file.errorString()));
+        failUsage(QStringLiteral("could not write '%1': %2").arg(out, openFailure.value_or(file.errorString())));
         return ExitBadInput;
     }
     return ExitOk;

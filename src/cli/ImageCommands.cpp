@@ -2,6 +2,7 @@
 
 #include "Cli.h"
 #include "CliCommon.h"
+#include "FileReplace.h"
 #include "ImageBuilder.h"
 #include "ImageInspector.h"
 #include "JsonRecords.h"
@@ -10,9 +11,7 @@
 #include "Unattended.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace rvf::cli {
 
@@ -63,18 +62,6 @@ QJsonObject parameterToJson(const ImageParameter &p)
     };
 }
 
-bool writeFile(const QString &path, const std::string &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 } // namespace
 
 int inspect(const QStringList &arguments)
@@ -93,14 +80,14 @@ int inspect(const QStringList &arguments)
             {{QStringLiteral("IMAGE"), QStringLiteral("The receiver image (.img).")}}))
         return *exit;
     const QString path = parser.positionalArguments().at(0);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failUsage(QStringLiteral("cannot read the image '%1'").arg(path));
+    QString why;
+    const auto bytes = readInputFile(path, &why);
+    if (!bytes) {
+        failUsage(QStringLiteral("cannot read the image '%1': %2").arg(path, why));
         return ExitBadInput;
     }
-    const std::string bytes = file.readAll().toStdString();
     std::string error;
-    const auto image = inspectImage(bytes, error);
+    const auto image = inspectImage(*bytes, error);
     if (!image) {
         failUsage(QStringLiteral("'%1' is not a valid image: %2").arg(path, QString::fromStdString(error)));
         return ExitBadInput;
@@ -134,8 +121,8 @@ int inspect(const QStringList &arguments)
             {".mdf", &image->files.messageFile}, {".rdf", &image->files.dataFile}, {".kel", &image->files.titlesFile}};
         for (const auto &[extension, content] : outputs) {
             const QString target = dir.filePath(base + QLatin1String(extension));
-            if (!writeFile(target, *content)) {
-                failUsage(QStringLiteral("could not write '%1'").arg(target));
+            if (const auto failure = replaceFile(target, *content)) {
+                failUsage(QStringLiteral("could not write '%1': %2").arg(target, *failure));
                 return ExitBadInput;
             }
         }

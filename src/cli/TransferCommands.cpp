@@ -10,6 +10,8 @@
 #include "Unattended.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 
 namespace rvf::cli {
@@ -113,6 +115,13 @@ int download(const QStringList &arguments)
         return ExitBadInput;
     if (!parser.isSet(out)) {
         failUsage(QStringLiteral("--out FILE.prj is needed; see --help"));
+        return ExitBadInput;
+    }
+
+    // A new user's first download names a folder that does not exist yet.
+    const QString outDir = QFileInfo(parser.value(out)).path();
+    if (!QDir(outDir).mkpath(QStringLiteral("."))) {
+        failUsage(QStringLiteral("could not create the directory '%1'").arg(outDir));
         return ExitBadInput;
     }
 

@@ -1,48 +1,15 @@
 #include "BlockReader.h"
 
+#include "FileAccess.h"
 #include "TextScan.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace rvf {
 
-std::optional<std::string> readFileBytes(const std::string &path)
+std::optional<BlockReader> BlockReader::open(const std::string &path, std::string *why)
 {
-    struct Closer {
-        void operator()(std::FILE *f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return std::nullopt;
-    // Size the buffer once for a regular file and read straight into it; the
-    // loop still reads to the real end, whatever the size said.
-    std::string bytes;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(file.get());
-        if (size > 0)
-            bytes.resize(static_cast<std::size_t>(size) + 1);
-        std::rewind(file.get());
-    }
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2 + 65536);
-        const std::size_t n = std::fread(bytes.data() + used, 1, bytes.size() - used, file.get());
-        used += n;
-        if (n == 0)
-            break;
-    }
-    bytes.resize(used);
-    if (std::ferror(file.get()))
-        return std::nullopt;
-    return bytes;
-}
-
-std::optional<BlockReader> BlockReader::open(const std::string &path)
-{
-    auto bytes = readFileBytes(path);
+    auto bytes = readWholeFile(path, why);
     if (!bytes)
         return std::nullopt;
     return BlockReader(std::move(*bytes));

@@ -16,8 +16,9 @@ public:
     // The file's bytes, read as they are (no line-end translation).
     explicit BlockReader(std::string bytes) : data_(std::move(bytes)) {}
 
-    // Reads a whole file; nullopt when it cannot be opened or read.
-    static std::optional<BlockReader> open(const std::string &path);
+    // Reads a whole file (readWholeFile); nullopt when it cannot be read, with
+    // the reason in `why` when given.
+    static std::optional<BlockReader> open(const std::string &path, std::string *why = nullptr);
 
     // The next block, valid until the next call; nullopt once the file has
     // been read to its end. A block may be empty (only blank or comment lines).
@@ -44,8 +45,5 @@ private:
     std::size_t formFeed_ = 0;
     bool formFeedKnown_ = false;
 };
-
-// Reads a whole file in binary; nullopt when it cannot be opened or read.
-std::optional<std::string> readFileBytes(const std::string &path);
 
 } // namespace rvf

@@ -119,9 +119,9 @@ void loadDataDictionary(BlockReader &reader, DataDictionary &dictionary, const R
 }
 
 bool loadDataDictionaryFile(const std::string &path, DataDictionary &dictionary,
-                            const ReportContext &context)
+                            const ReportContext &context, std::string *why)
 {
-    auto reader = BlockReader::open(path);
+    auto reader = BlockReader::open(path, why);
     if (!reader)
         return false;
     loadDataDictionary(*reader, dictionary, context);

@@ -20,8 +20,8 @@ bool parseDataBlock(DataField &field, std::string_view block, const ReportContex
 void loadDataDictionary(BlockReader &reader, DataDictionary &dictionary, const ReportContext &context);
 
 // Opens and loads a file; false when it cannot be read (nothing is reported:
-// the caller decides how to tell the user).
+// the caller decides how to tell the user; the reason goes to `why`).
 bool loadDataDictionaryFile(const std::string &path, DataDictionary &dictionary,
-                            const ReportContext &context);
+                            const ReportContext &context, std::string *why = nullptr);
 
 } // namespace rvf

@@ -482,9 +482,9 @@ std::vector<MessageDef> readMessages(BlockReader &reader, const ReportContext &c
 }
 
 std::optional<std::vector<MessageDef>> readMessageFile(const std::string &path,
-                                                       const ReportContext &context)
+                                                       const ReportContext &context, std::string *why)
 {
-    auto reader = BlockReader::open(path);
+    auto reader = BlockReader::open(path, why);
     if (!reader)
         return std::nullopt;
     return readMessages(*reader, context);

@@ -21,8 +21,9 @@ bool parseMessageBlock(MessageDef &message, std::string_view block, const Report
 // format") and dropped.
 std::vector<MessageDef> readMessages(BlockReader &reader, const ReportContext &context);
 
-// nullopt when the file cannot be read (nothing is reported).
+// nullopt when the file cannot be read (nothing is reported; the reason goes
+// to `why`).
 std::optional<std::vector<MessageDef>> readMessageFile(const std::string &path,
-                                                       const ReportContext &context);
+                                                       const ReportContext &context, std::string *why = nullptr);
 
 } // namespace rvf

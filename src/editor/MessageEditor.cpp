@@ -5,6 +5,7 @@
 
 #include <QUndoCommand>
 #include <algorithm>
+#include <functional>
 
 namespace rvf {
 
@@ -57,74 +58,39 @@ QString titleCapitals(const QString &typed)
 
 // --- undo records ---------------------------------------------------------------
 //
-// A record is taken after the change it undoes: the first redo(), which
+// A record holds the state before and after one change and how to put either
+// back. It is taken after the change it undoes, so the first redo(), which
 // QUndoStack::push calls, has nothing to do.
 
-class TextRecord : public QUndoCommand {
+template <typename State>
+class EditorRecord : public QUndoCommand {
 public:
-    TextRecord(MessageEditor &editor, MessageEditor::TextField field, QString before, QString after, int start,
-               int end)
-        : editor_(editor), field_(field), before_(std::move(before)), after_(std::move(after)), start_(start),
-          end_(end)
-    {
-        setText(QStringLiteral("Typing"));
-    }
-    void undo() override { editor_.restoreText(field_, before_, start_, end_); }
-    void redo() override
-    {
-        if (std::exchange(first_, false))
-            return;
-        editor_.restoreText(field_, after_, -1, -1);
-    }
-
-private:
-    MessageEditor &editor_;
-    MessageEditor::TextField field_;
-    QString before_, after_;
-    int start_, end_;
-    bool first_ = true;
-};
-
-class TreeRecord : public QUndoCommand {
-public:
-    TreeRecord(MessageEditor &editor, ParameterTree before, ParameterTree after, const QString &what)
-        : editor_(editor), before_(std::move(before)), after_(std::move(after))
+    using Restore = std::function<void(const State &state, bool undoing)>;
+    EditorRecord(const QString &what, State before, State after, Restore restore)
+        : before_(std::move(before)), after_(std::move(after)), restore_(std::move(restore))
     {
         setText(what);
     }
-    void undo() override { editor_.restoreTree(before_); }
+    void undo() override { restore_(before_, true); }
     void redo() override
     {
         if (std::exchange(first_, false))
             return;
-        editor_.restoreTree(after_);
+        restore_(after_, false);
     }
 
 private:
-    MessageEditor &editor_;
-    ParameterTree before_, after_;
+    State before_, after_;
+    Restore restore_;
     bool first_ = true;
 };
 
-class SelectionRecord : public QUndoCommand {
-public:
-    SelectionRecord(MessageEditor &editor, int before, int after) : editor_(editor), before_(before), after_(after)
-    {
-        setText(QStringLiteral("Selection"));
-    }
-    void undo() override { editor_.restoreSelection(before_); }
-    void redo() override
-    {
-        if (std::exchange(first_, false))
-            return;
-        editor_.restoreSelection(after_);
-    }
-
-private:
-    MessageEditor &editor_;
-    int before_, after_;
-    bool first_ = true;
+namespace {
+struct TypedText {
+    QString text;
+    int start = -1, end = -1; // the selection of the field at the change
 };
+} // namespace
 
 // --- the form ---------------------------------------------------------------------
 
@@ -446,7 +412,11 @@ void MessageEditor::setText(TextField field, const QString &typed, int start, in
         return;
     lastFocus_ = controlOf(field);
     restoreText(field, value, -1, -1);
-    pushRecord(new TextRecord(*this, field, before, value, start, end));
+    pushRecord(new EditorRecord<TypedText>(
+        QStringLiteral("Typing"), TypedText{before, start, end}, TypedText{value},
+        [this, field](const TypedText &state, bool undoing) {
+            restoreText(field, state.text, undoing ? state.start : -1, undoing ? state.end : -1);
+        }));
     setModified();
     refresh();
 }
@@ -543,7 +513,8 @@ bool MessageEditor::selectParameter(std::optional<NodePath> path)
     const int before = tree_.selection() ? tree_.displayIndex(*tree_.selection()) : -1;
     tree_.select(path);
     if (editAllowed_ && current_)
-        pushRecord(new SelectionRecord(*this, before, path ? tree_.displayIndex(*path) : -1));
+        pushRecord(new EditorRecord<int>(QStringLiteral("Selection"), before, path ? tree_.displayIndex(*path) : -1,
+                                         [this](const int &index, bool) { restoreSelection(index); }));
     showSelectedElement();
     refresh();
     return true;
@@ -564,7 +535,7 @@ bool MessageEditor::treeEdit(bool (ParameterTree::*edit)())
     const QString what = edit == &ParameterTree::remove   ? QStringLiteral("Remove")
                          : edit == &ParameterTree::moveUp ? QStringLiteral("Up")
                                                           : QStringLiteral("Down");
-    pushRecord(new TreeRecord(*this, std::move(before), tree_, what));
+    pushTreeRecord(what, std::move(before));
     setModified();
     showSelectedElement();
     rebuildFormatLine();
@@ -586,7 +557,7 @@ bool MessageEditor::addParameter(const DataField &field)
         prompter_.notify(fromBytes(*refusal));
         return false;
     }
-    pushRecord(new TreeRecord(*this, std::move(before), tree_, QStringLiteral("Add")));
+    pushTreeRecord(QStringLiteral("Add"), std::move(before));
     setModified();
     showSelectedElement();
     rebuildFormatLine();
@@ -786,7 +757,7 @@ bool MessageEditor::saveMessage(bool ask)
             return false;
         }
     }
-    if (ask && prompter_.ask(editorTexts::saveEdits().arg(title_), ButtonSet::YesNo) == Button::No)
+    if (ask && prompter_.ask(editorTexts::saveEdits().arg(title_), ButtonSet::YesNo) != Button::Yes)
         return true;
 
     if (project_)
@@ -843,6 +814,12 @@ void MessageEditor::pushRecord(QUndoCommand *record)
     }
     undoStack_.push(record);
     updateUndoCommand();
+}
+
+void MessageEditor::pushTreeRecord(const QString &what, ParameterTree before)
+{
+    pushRecord(new EditorRecord<ParameterTree>(what, std::move(before), tree_,
+                                               [this](const ParameterTree &tree, bool) { restoreTree(tree); }));
 }
 
 void MessageEditor::updateUndoCommand()

@@ -139,10 +139,6 @@ signals:
     void focusRequested(MessageEditor::Control control, int selectionStart, int selectionEnd);
 
 private:
-    friend class TextRecord;
-    friend class TreeRecord;
-    friend class SelectionRecord;
-
     void setModified();
     void refresh();
     void showSelectedElement();
@@ -153,6 +149,7 @@ private:
     void requestFocus(Control control, int start = -1, int end = -1);
     bool commitPendingOptions();
     void pushRecord(QUndoCommand *record);
+    void pushTreeRecord(const QString &what, ParameterTree before);
     void updateUndoCommand();
     void restoreText(TextField field, const QString &text, int start, int end);
     void restoreTree(const ParameterTree &tree);

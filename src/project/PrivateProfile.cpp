@@ -1,9 +1,9 @@
 #include "PrivateProfile.h"
 
+#include "FileReplace.h"
 #include "PathRules.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <vector>
 
 namespace rvf {
@@ -149,10 +149,10 @@ QByteArray PrivateProfile::writeTo(const QByteArray &bytes, const QByteArray &se
 
 std::optional<QByteArray> PrivateProfile::read(const QString &path, const QByteArray &section, const QByteArray &key)
 {
-    QFile file(resolvePath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = readInputFile(resolvePath(path));
+    if (!bytes)
         return std::nullopt;
-    return readFrom(file.readAll(), section, key);
+    return readFrom(QByteArray::fromStdString(*bytes), section, key);
 }
 
 bool PrivateProfile::write(const QString &path, const QByteArray &section, const QByteArray &key,
@@ -160,19 +160,16 @@ bool PrivateProfile::write(const QString &path, const QByteArray &section, const
 {
     const QString resolved = resolvePath(path);
     QByteArray bytes;
-    QFile existing(resolved);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
+    // A file that is there but cannot be read is not replaced: its other
+    // content would be lost.
+    if (QFileInfo::exists(resolved)) {
+        const auto existing = readInputFile(resolved);
+        if (!existing)
             return false;
-        bytes = existing.readAll();
-        existing.close();
+        bytes = QByteArray::fromStdString(*existing);
     }
-    QSaveFile file(resolved);
-    // Unbuffered: a buffered QSaveFile can take a short write for success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
     const QByteArray out = writeTo(bytes, section, key, value);
-    return file.write(out) == out.size() && file.commit();
+    return !replaceFile(resolved, std::string_view(out.constData(), static_cast<std::size_t>(out.size())));
 }
 
 } // namespace rvf

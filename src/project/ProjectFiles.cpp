@@ -4,6 +4,7 @@
 #include "BlockReader.h"
 #include "DataFileReader.h"
 #include "FileChoosers.h"
+#include "FileReplace.h"
 #include "MessageFileReader.h"
 #include "MessageWriter.h"
 #include "PathRules.h"
@@ -146,12 +147,9 @@ void Project::commonOpenSteps()
 
 OpenResult Project::openProject(const QString &path)
 {
-    {
-        QFile file(resolvePath(path));
-        if (!file.open(QIODevice::ReadOnly)) {
-            prompter_.notify(texts::unableToOpenFile().arg(path));
-            return OpenResult::NotOpened;
-        }
+    if (!readInputFile(resolvePath(path))) {
+        prompter_.notify(texts::unableToOpenFile().arg(path));
+        return OpenResult::NotOpened;
     }
     const QString oldPath = projectPath_, oldDir = projectDir_, oldData = dataFileName_;
     projectPath_ = path;
@@ -222,7 +220,7 @@ bool Project::writeMessageFile()
     // Unbuffered, because a buffered QSaveFile takes a short write at commit
     // time for success; unbuffered, every write reports what really went.
     QSaveFile file(resolvePath(messageFilePath()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (openForReplacing(file)) {
         reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, bytesOf(messageFilePath()));
         prompter_.notify(texts::unableToOpenFileNoName());
         return false;
@@ -332,7 +330,7 @@ void Project::retireDictionary()
 
 bool Project::loadTitles(const QString &path)
 {
-    const auto bytes = readFileBytes(bytesOf(resolvePath(path)));
+    const auto bytes = readInputFile(resolvePath(path));
     if (!bytes)
         return false;
     builtInTitles_.clear();
@@ -357,7 +355,8 @@ void Project::loadDictionaryFrom(const QString &path, DataDictionary &dictionary
 LoadResult Project::loadDataFile(const QString &pathIn)
 {
     QString path = pathIn;
-    if (!QFile(resolvePath(path)).open(QIODevice::ReadOnly)) {
+    auto bytes = readInputFile(resolvePath(path));
+    if (!bytes) {
         reportError(context_, ErrorCode::FileOpening, FileKind::ProjectFile, bytesOf(path));
         switch (prompter_.ask(texts::cantFindDataFile().arg(path), ButtonSet::YesNoCancel)) {
         case Button::No:
@@ -370,7 +369,8 @@ LoadResult Project::loadDataFile(const QString &pathIn)
             const auto chosen = prompter_.chooseFile(choosers::dataFile());
             if (!chosen)
                 return LoadResult::Cancelled;
-            if (!QFile(resolvePath(*chosen)).open(QIODevice::ReadOnly)) {
+            bytes = readInputFile(resolvePath(*chosen));
+            if (!bytes) {
                 prompter_.notify(texts::cantOpenFile().arg(*chosen));
                 return LoadResult::Cancelled;
             }
@@ -391,7 +391,8 @@ LoadResult Project::loadDataFile(const QString &pathIn)
         return LoadResult::Cancelled;
     }
     retireDictionary();
-    loadDictionaryFrom(path, *dictionary_);
+    BlockReader reader(std::move(*bytes));
+    loadDataDictionary(reader, *dictionary_, context_);
     editor_.rebuildAvailableTree();
     return LoadResult::Loaded;
 }
@@ -407,7 +408,7 @@ void Project::attachDataFile()
         const auto path = prompter_.chooseFile(choosers::dataFile());
         if (!path)
             return;
-        if (QFile(resolvePath(*path)).open(QIODevice::ReadOnly)) {
+        if (readInputFile(resolvePath(*path))) {
             chosen = *path;
             break;
         }

@@ -7,10 +7,16 @@ namespace rvf {
 QStringList availablePortNames()
 {
     QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        names.append(info.portName().startsWith(QLatin1Char('/')) || info.portName().startsWith(QLatin1String("COM"))
-                         ? info.portName()
-                         : info.systemLocation());
+    if (qEnvironmentVariableIsSet("RVF_SYSTEM_PORTS")) {
+        for (const QString &name : qEnvironmentVariable("RVF_SYSTEM_PORTS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!name.trimmed().isEmpty())
+                names.append(name.trimmed());
+    } else {
+        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+            names.append(info.portName().startsWith(QLatin1Char('/')) || info.portName().startsWith(QLatin1String("COM"))
+                             ? info.portName()
+                             : info.systemLocation());
+    }
     const QString extra = qEnvironmentVariable("RVF_EXTRA_PORTS");
     for (const QString &name : extra.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString trimmed = name.trimmed();
@@ -18,6 +24,16 @@ QStringList availablePortNames()
             names.append(trimmed);
     }
     return names;
+}
+
+int scaledTimeout(int milliseconds)
+{
+    static const double factor = [] {
+        bool ok = false;
+        const double value = qEnvironmentVariable("RVF_LINK_TIMEOUT_SCALE").toDouble(&ok);
+        return ok && value >= 1.0 && value <= 100.0 ? value : 1.0;
+    }();
+    return static_cast<int>(milliseconds * factor);
 }
 
 } // namespace rvf

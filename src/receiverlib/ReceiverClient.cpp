@@ -164,7 +164,7 @@ bool CReceiverClient::WaitResponse(int timeoutMs, int number, int, int)
     if (!link_)
         return false;
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(scaledTimeout(timeoutMs));
     std::vector<char> buffer(4096);
     for (;;) {
         if (scanPending(number))

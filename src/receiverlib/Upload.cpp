@@ -4,6 +4,8 @@
 #include "Link.h"
 #include "Ports.h"
 
+#include "FileAccess.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
@@ -79,7 +81,7 @@ public:
     std::string await(std::string_view prefix, int timeoutMs, bool &failed)
     {
         using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(scaledTimeout(timeoutMs));
         failed = false;
         char buffer[1024];
         for (;;) {
@@ -230,12 +232,16 @@ bool UPL_AddImage(const QString &target, const QString &image, int a, int b, int
 {
     if (!name || std::strlen(name) > 8)
         return false;
-    QFile targetFile(target), imageFile(image);
-    if (!targetFile.open(QIODevice::ReadOnly) || !imageFile.open(QIODevice::ReadOnly))
+    QFile targetFile(target);
+    if (!targetFile.open(QIODevice::ReadOnly))
         return false;
     QByteArray container = targetFile.readAll();
-    const QByteArray data = imageFile.readAll();
     targetFile.close();
+    // The image sits beside the user's project: read it as every input is.
+    const auto imageBytes = readWholeFile(QFile::encodeName(image).toStdString());
+    if (!imageBytes)
+        return false;
+    const QByteArray data = QByteArray::fromStdString(*imageBytes);
     if (!isContainer(container) || data.size() > 0x7FFFFFFF)
         return false;
 

@@ -1,7 +1,9 @@
 #include "ImageBuilder.h"
 
 #include "BlockReader.h"
+#include "FileAccess.h"
 #include "MessageFileReader.h"
+#include "FileReplace.h"
 #include "MessageWriter.h"
 #include "PathRules.h"
 #include "Project.h"
@@ -9,7 +11,6 @@
 #include "TypeTables.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <charconv>
 
 namespace rvf {
@@ -53,8 +54,11 @@ ImageParameter describeParameter(const MessageDef &message, int index, std::uint
     case 9: case 10: case 11:
         if (item.digitsAfter != -1) {
             radix = static_cast<std::uint32_t>(item.digitsAfter);
+            // The digits come from the file and may be as large as an int
+            // holds; the u32 field takes the sum modulo 2^32, as it would on
+            // the receiver's side, without an int overflow on ours.
             if (width != 0)
-                width = static_cast<std::uint32_t>(item.digitsBefore + item.digitsAfter + 1);
+                width = static_cast<std::uint32_t>(std::int64_t{item.digitsBefore} + item.digitsAfter + 1);
         }
         break;
     case 26: case 27: case 28: case 29:
@@ -217,37 +221,19 @@ namespace {
 
 bool writeAtomically(const QString &path, const std::string &bytes, QString &error)
 {
-    // Unbuffered: a buffered QSaveFile can take a short write for success.
-    QSaveFile file(resolvePath(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    const auto failure = replaceFile(resolvePath(path), bytes);
+    if (failure)
+        error = *failure;
+    return !failure;
 }
 
 std::optional<std::string> readWhole(const QString &path, Prompter &prompter)
 {
-    QFile file(resolvePath(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompter.notify(QStringLiteral("Unable to read file %1: %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        prompter.notify(QStringLiteral("Unable to read file %1: %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    return bytes.toStdString();
+    QString why;
+    auto bytes = readInputFile(resolvePath(path), &why);
+    if (!bytes)
+        prompter.notify(QStringLiteral("Unable to read file %1: %2").arg(path, why));
+    return bytes;
 }
 
 // The message definition file the image carries. A download rebuilds the
@@ -260,7 +246,7 @@ std::string messageFileForImage(const Project &project)
     std::string written = project.messageFileText();
     if (project.modified())
         return written;
-    auto bytes = readFileBytes(QFile::encodeName(resolvePath(project.messageFilePath())).toStdString());
+    auto bytes = readWholeFile(QFile::encodeName(resolvePath(project.messageFilePath())).toStdString());
     if (!bytes)
         return written;
     BlockReader reader(*bytes);

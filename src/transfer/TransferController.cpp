@@ -1,6 +1,7 @@
 #include "TransferController.h"
 
 #include "FileChoosers.h"
+#include "FileReplace.h"
 #include "ImageBuilder.h"
 #include "Link.h"
 #include "PathRules.h"
@@ -397,11 +398,15 @@ bool TransferController::saveDownload(const PackedFiles &files)
 
     // All four files or none: each goes to a temporary file first, and only
     // when every one is written are they put in place.
+    // Other content of an existing project file stays; one that is there but
+    // cannot be read (or is no regular file) is not replaced.
     QByteArray projectBytes;
-    {
-        QFile existing(projectPath);
-        if (existing.open(QIODevice::ReadOnly))
-            projectBytes = existing.readAll();
+    bool ok = true;
+    if (QFileInfo::exists(projectPath)) {
+        if (const auto existing = readInputFile(projectPath))
+            projectBytes = QByteArray::fromStdString(*existing);
+        else
+            ok = false;
     }
     projectBytes = PrivateProfile::writeTo(projectBytes, "MDF File", "Filename", QFile::encodeName(name + ".mdf"));
     projectBytes = PrivateProfile::writeTo(projectBytes, "DATA File", "Filename", QFile::encodeName(name + ".rdf"));
@@ -412,10 +417,11 @@ bool TransferController::saveDownload(const PackedFiles &files)
         {projectPath, projectBytes},
     };
     std::vector<std::unique_ptr<QSaveFile>> pending;
-    bool ok = true;
     for (const auto &[path, bytes] : outputs) {
+        if (!ok)
+            break;
         auto file = std::make_unique<QSaveFile>(path);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file->write(bytes) != bytes.size()) {
+        if (openForReplacing(*file) || file->write(bytes) != bytes.size()) {
             ok = false;
             break;
         }

@@ -19,10 +19,18 @@ class ScriptedPrompter : public Prompter {
 public:
     ~ScriptedPrompter() override { expectDone(); }
 
-    // The next message box must show exactly `text`; it is answered with `button`.
+    // The next message box must show exactly `text` and offer `button`; it is
+    // answered with it.
     ScriptedPrompter &answer(const QString &text, Button button = Button::Ok)
     {
         script_.push_back({Step::Message, text, button, {}, {}});
+        return *this;
+    }
+    // The next port settings dialog is answered with `choice` (nullopt:
+    // Cancel); the ports it offered are kept in offeredPorts.
+    ScriptedPrompter &answerPort(std::optional<PortChoice> choice)
+    {
+        script_.push_back({Step::Port, QStringLiteral("(port settings)"), Button::Ok, {}, {}, std::move(choice)});
         return *this;
     }
     // The next chooser must carry `title`; it returns `path` (nullopt: Cancel).
@@ -45,13 +53,11 @@ public:
     const QStringList &shown() const { return shown_; }
     QStringList presetTitles;
 
-    // The port settings dialog answers with this (nullopt: Cancel).
-    std::optional<PortChoice> port;
     std::optional<PortChoice> choosePort(const QStringList &ports, const QString &, const QStringList &,
                                          const QString &) override
     {
         offeredPorts = ports;
-        return port;
+        return next(Step::Port, QStringLiteral("(port settings)")).port;
     }
     QStringList offeredPorts;
 
@@ -64,11 +70,28 @@ public:
         script_.clear();
     }
 
-    Button ask(const QString &text, ButtonSet) override
+    Button ask(const QString &text, ButtonSet buttons) override
     {
         shown_.append(text);
         const Step step = next(Step::Message, text);
+        EXPECT_TRUE(offers(buttons, step.button))
+            << "the script answers with a button that \"" << text.toStdString() << "\" does not offer";
         return step.button;
+    }
+
+    static bool offers(ButtonSet buttons, Button button)
+    {
+        switch (buttons) {
+        case ButtonSet::Ok:
+            return button == Button::Ok;
+        case ButtonSet::OkCancel:
+            return button == Button::Ok || button == Button::Cancel;
+        case ButtonSet::YesNo:
+            return button == Button::Yes || button == Button::No;
+        case ButtonSet::YesNoCancel:
+            return button == Button::Yes || button == Button::No || button == Button::Cancel;
+        }
+        return false;
     }
 
     std::optional<QString> chooseFile(const FileChooser &chooser) override
@@ -96,11 +119,12 @@ public:
 
 private:
     struct Step {
-        enum Kind { Message, Chooser, NewTitle } kind;
+        enum Kind { Message, Chooser, NewTitle, Port } kind;
         QString text;
         Button button;
         std::optional<QString> path;
         QStringList typed;
+        std::optional<PortChoice> port = std::nullopt;
     };
 
     Step next(Step::Kind kind, const QString &text)
