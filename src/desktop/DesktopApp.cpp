@@ -34,18 +34,22 @@ void settle()
         QApplication::processEvents();
 }
 
-// The window on its project, then the first message in edit mode, then the
-// window at 1024 x 768.
+// The window on its project with a message shown, then that message in edit
+// mode, then the window at 1024 x 768.
 int takeScreenshots(MainWindow &window, const QString &dir)
 {
     QDir().mkpath(dir);
     window.resize(1180, 860);
+    Project &project = window.project();
+    // A message shown, as after a click on it; then the same one being edited.
+    if (!project.nodes().empty()) {
+        project.selectNode(TreeNode{project.nodes().at(project.nodes().size() / 3).message});
+        window.projectPane()->refresh();
+    }
     settle();
     bool ok = save(window, dir + QStringLiteral("/main-window.png"));
 
-    Project &project = window.project();
     if (!project.nodes().empty()) {
-        project.selectNode(TreeNode{project.nodes().front().message});
         project.editMessageCommand();
         window.projectPane()->refresh();
         settle();
