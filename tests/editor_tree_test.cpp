@@ -397,7 +397,9 @@ TEST(FormatOptions, EditsReachTheElement)
     };
     const std::vector<Typed> typed = {
         {OptionField::DigitsBefore, "5", true},  {OptionField::DigitsAfter, "2", true},
-        {OptionField::DigitsAfter, "", true},    {OptionField::DigitsBefore, "1000", false},
+        {OptionField::DigitsAfter, "0", true},   {OptionField::DigitsAfter, "", true},
+        // A lone 0 before the point would be read back as the leading zeros mark.
+        {OptionField::DigitsBefore, "0", false}, {OptionField::DigitsBefore, "1000", false},
         {OptionField::DigitsBefore, "-1", false}, {OptionField::Multiplier, "3.28084", true},
         {OptionField::Multiplier, "+1e-3", true}, {OptionField::Multiplier, "1,5", false},
         {OptionField::Multiplier, "inf", false},  {OptionField::Multiplier, "x", false},
@@ -416,4 +418,9 @@ TEST(FormatOptions, EditsReachTheElement)
     optionText(state, OptionField::Multiplier) = "";
     EXPECT_FALSE(storeOptionText(state, r, OptionField::Multiplier));
     EXPECT_EQ(r.multiplier, 1.0) << "an emptied multiplier is none";
+    // With leading zeros the 0 is written "00" and reads back as it was.
+    r.leadingZeros = 1;
+    optionText(state, OptionField::DigitsBefore) = "0";
+    EXPECT_FALSE(storeOptionText(state, r, OptionField::DigitsBefore));
+    EXPECT_EQ(r.digitsBefore, 0);
 }

@@ -1,6 +1,7 @@
 #include "MessageEditor.h"
 
 #include "Project.h"
+#include "TypeTables.h"
 
 #include <QUndoCommand>
 #include <algorithm>
@@ -53,6 +54,22 @@ bool lessIgnoringCase(const QString &a, const QString &b)
     return folded != 0 ? folded < 0 : a < b;
 }
 
+// The conversion, its text and its format variant belong to one coding. With
+// the other coding every element takes that coding's default conversion, and
+// nothing of the old coding stays behind to be written into the message file
+// (a word the new coding does not know, or an ASCII format variant).
+void takeCodingDefaults(ParameterTree &tree, bool binary)
+{
+    tree.forEachItem([binary](MessageItem &item) {
+        item.conversion = -1;
+        item.formatIndex = -1;
+        item.conversionText.clear();
+        if (item.dataField && !item.dataField->isCounter && !item.has(ItemFlags::Constant))
+            item.conversion = binary ? defaultBinaryConversion(item.dataField->type)
+                                     : defaultAsciiConversion(item.dataField->type);
+    });
+}
+
 } // namespace
 
 // --- undo records ---------------------------------------------------------------
@@ -88,21 +105,22 @@ private:
 class TreeRecord : public QUndoCommand {
 public:
     TreeRecord(MessageEditor &editor, ParameterTree before, ParameterTree after, const QString &what)
-        : editor_(editor), before_(std::move(before)), after_(std::move(after))
+        : editor_(editor), before_(std::move(before)), after_(std::move(after)), binary_(editor.binary())
     {
         setText(what);
     }
-    void undo() override { editor_.restoreTree(before_); }
+    void undo() override { editor_.restoreTree(before_, binary_); }
     void redo() override
     {
         if (std::exchange(first_, false))
             return;
-        editor_.restoreTree(after_);
+        editor_.restoreTree(after_, binary_);
     }
 
 private:
     MessageEditor &editor_;
     ParameterTree before_, after_;
+    bool binary_; // the coding the kept trees' conversions belong to
     bool first_ = true;
 };
 
@@ -510,8 +528,7 @@ void MessageEditor::chooseMessageType(MessageType type)
     if (!commitPendingOptions())
         return;
     type_ = type;
-    // Each element takes the default of the new coding when it is next shown.
-    tree_.forEachItem([](MessageItem &item) { item.conversion = -1; });
+    takeCodingDefaults(tree_, binary());
     showSelectedElement();
     if (type == MessageType::Binary)
         optionalChecked_ = false;
@@ -760,6 +777,13 @@ bool MessageEditor::saveMessage(bool ask)
         requestFocus(Control::Title);
         return false;
     }
+    // Shown again, the stored title is split at its first comma: a comma in
+    // the header text would move the header's end into the title.
+    if (headerText_.contains(QLatin1Char(','))) {
+        prompter_.notify(editorTexts::headerComma());
+        requestFocus(Control::HeaderText);
+        return false;
+    }
     // Nothing is cut or changed silently: a stored title that does not fit,
     // or a text the message file cannot hold, is sent back to the user.
     const QString stored = headerText_.isEmpty() ? title_ : headerText_ + QLatin1Char(',') + title_;
@@ -877,10 +901,13 @@ void MessageEditor::redo()
     refresh();
 }
 
-void MessageEditor::restoreTree(const ParameterTree &tree)
+void MessageEditor::restoreTree(const ParameterTree &tree, bool binary)
 {
     requestFocus(Control::ParameterTree);
     tree_ = tree;
+    // The message type changed since the tree was kept.
+    if (binary != this->binary())
+        takeCodingDefaults(tree_, this->binary());
     showSelectedElement();
     rebuildFormatLine();
     emit parameterTreeReset();
