@@ -28,6 +28,7 @@
 #include "MessageFileReader.h"
 #include "MessageWriter.h"
 #include "Project.h"
+#include "TypeTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -338,6 +339,8 @@ QString headerTextOf(int choice)
         return QString::fromUtf8("\u00c4\u00d6X");
     case 4:
         return QString::fromUtf8("\u20acX"); // not Latin-1
+    case 5:
+        return QStringLiteral("GP,X"); // the comma that separates header and title
     default:
         return QString(252, QLatin1Char('H')); // with the title over 254
     }
@@ -556,7 +559,7 @@ private:
             editor_.setText(TextField::Title, QString::fromLatin1(kTitles[script_.pick(std::size(kTitles))]));
             break;
         case 1:
-            editor_.setText(TextField::HeaderText, headerTextOf(script_.pick(6)));
+            editor_.setText(TextField::HeaderText, headerTextOf(script_.pick(7)));
             break;
         default:
             editor_.setText(TextField::Description,
@@ -569,7 +572,7 @@ private:
     {
         MessageDef *message = editor_.currentMessage();
         expect(message != nullptr, "no message in edit mode");
-        const MessageDef stored = *message;
+        const MessageDef unsaved = *message;
         const bool wasModified = editor_.modified();
         const QString header = editor_.text(TextField::HeaderText);
         const QString title = editor_.text(TextField::Title);
@@ -577,13 +580,18 @@ private:
         const bool goOn = ask ? editor_.saveMessage(true) : editor_.saveCommand();
         const bool saved = goOn && wasModified && !editor_.modified();
         if (!saved) {
-            expect(*message == stored, "a refused or declined save changed the message");
+            expect(*message == unsaved, "a refused or declined save changed the message");
             return;
         }
         // The form's texts as they stood: a save that passes changes none.
         expect(editor_.text(TextField::Title) == title, "a save changed the title field");
-        const std::string shown = latin1(header.isEmpty() ? title : header + QLatin1Char(',') + title);
-        checkSaved(*message, tree(), shown);
+        const QString stored = header.isEmpty() ? title : header + QLatin1Char(',') + title;
+        checkSaved(*message, tree(), latin1(stored));
+        // Shown again, the stored title splits into the same header and title.
+        const qsizetype comma = stored.indexOf(QLatin1Char(','));
+        expect((comma > 0 ? stored.left(comma) : QString()) == header &&
+                   (comma > 0 ? stored.mid(comma + 1) : stored) == title,
+               "the saved title " + latin1(stored) + " does not show again as header and title");
     }
 
     void undo()
@@ -632,9 +640,17 @@ private:
             expect(this->tree() == tree, name + " did not give back the tree it kept");
             failingTree = nullptr;
         } else {
-            // Across a change of the message type only the structure is
-            // compared: the conversions belong to the coding.
+            // Across a change of the message type the structure comes back,
+            // with the conversions of the coding the message has now.
             expect(sameShape(this->tree(), tree), name + " did not give back the tree it kept");
+            const bool binary = editor_.binary();
+            this->tree().forEachItem([&](const MessageItem &item) {
+                const bool takes = item.dataField && !item.dataField->isCounter && !item.has(ItemFlags::Constant);
+                const int expected = !takes ? -1
+                                     : binary ? defaultBinaryConversion(item.dataField->type)
+                                              : defaultAsciiConversion(item.dataField->type);
+                expect(item.conversion == expected, name + " left " + item.name + " a conversion of the other coding");
+            });
         }
     }
 
