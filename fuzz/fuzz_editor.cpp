@@ -8,7 +8,8 @@
 // What must hold after every step:
 //  - the tree has two levels; a counter never sits inside a group; every
 //    header has a member or the placeholder, the placeholder only alone;
-//  - the labels are what rebuilding them gives;
+//  - the labels are what rebuilding them gives, and the message format line
+//    is the one of the form's header, title, type and tree;
 //  - where the tree came out of the list's own operations (add, remove,
 //    move), the group marks are what recomputing them gives, and indexed
 //    elements sit only inside groups of their own group, never twice in one
@@ -683,6 +684,10 @@ private:
         if (checkMarks_)
             expect(marksDerived(tree()), "the group marks are not what recomputing gives");
         expect(editor_.editAllowed(), "edit mode was left");
+        expect(editor_.formatLine() == messageFormatLine(latin1(editor_.text(TextField::HeaderText)),
+                                                         latin1(editor_.text(TextField::Title)), editor_.binary(),
+                                                         tree()),
+               "the format line " + editor_.formatLine() + " is not the form's");
         failingTree = nullptr;
     }
 
