@@ -2,7 +2,9 @@
 // message selected, Edit Message, edits, Save Message; every message box
 // answered from a script.
 
+#include "BlockReader.h"
 #include "MessageEditor.h"
+#include "MessageFileReader.h"
 #include "NewTitleRules.h"
 #include "ParameterTreeModel.h"
 #include "MessageWriter.h"
@@ -73,6 +75,19 @@ protected:
     QTemporaryDir dir;
     QString demoPath;
 };
+
+// The message as the message file gives it back.
+MessageDef writtenAndReadBack(const MessageDef &message)
+{
+    MessageDef copy = message;
+    std::string text;
+    writeMessageDef(copy, text);
+    WarningLog log;
+    BlockReader reader(text);
+    std::vector<MessageDef> read = readMessages(reader, ReportContext{&log, "m.mdf", "m.rdf"});
+    EXPECT_EQ(read.size(), 1u) << text;
+    return read.empty() ? MessageDef() : read.front();
+}
 
 } // namespace
 
@@ -267,6 +282,21 @@ TEST_F(EditorTest, TooLongAStoredTitleIsRefusedNotCut)
     EXPECT_FALSE(editor.saveCommand());
 }
 
+TEST_F(EditorTest, AHeaderTextWithACommaIsRefused)
+{
+    // Shown again, the stored title splits at its first comma: the header
+    // "GP,X" and the title US1 would come back as "GP" and "X,US1".
+    MessageDef &usr = edit("GPUSR,US1");
+    type(TextField::HeaderText, "GP,X");
+    prompter.answer(editorTexts::headerComma());
+    EXPECT_FALSE(editor.saveCommand());
+    EXPECT_EQ(usr.title(), "GPUSR,US1");
+    EXPECT_EQ(editor.lastFocus(), Control::HeaderText);
+    type(TextField::HeaderText, "GPX");
+    EXPECT_TRUE(editor.saveCommand());
+    EXPECT_EQ(usr.title(), "GPX,US1");
+}
+
 TEST_F(EditorTest, LeavingAMessageWithEditsAsks)
 {
     MessageDef &fix = edit("FIX");
@@ -338,9 +368,52 @@ TEST_F(EditorTest, MessageTypeSwitchResetsEveryConversion)
     }
     ASSERT_TRUE(editor.saveCommand());
     EXPECT_TRUE(sky.has(MessageFlags::Binary));
-    for (const MessageItem &item : sky.items())
-        if (item.dataField && !item.dataField->isCounter)
+    for (const MessageItem &item : sky.items()) {
+        if (item.dataField && !item.dataField->isCounter) {
             EXPECT_NE(item.conversion, -1) << item.name;
+        }
+    }
+}
+
+TEST_F(EditorTest, MessageTypeSwitchLeavesNothingOfTheOldCoding)
+{
+    // Elements that are not selected again after the switch are saved too,
+    // and a tree kept for undo before the switch comes back after it. Neither
+    // may keep a conversion, word or format variant of the old coding: the
+    // file would carry the old word, which reads back as another conversion.
+    struct Case {
+        const char *message;
+        bool undoAcross; // remove an element before the switch, undo it after
+    };
+    for (const Case &test : {Case{"FIX", false}, Case{"BPS", false}, Case{"QLT", true}}) {
+        SCOPED_TRACE(test.message);
+        MessageDef &message = edit(test.message);
+        const bool toBinary = !message.has(MessageFlags::Binary);
+        if (test.undoAcross) {
+            ASSERT_TRUE(editor.selectParameter(NodePath{1, -1}));
+            ASSERT_TRUE(editor.removeParameter());
+        }
+        editor.chooseMessageType(toBinary ? MessageEditor::MessageType::Binary : MessageEditor::MessageType::Ascii);
+        if (test.undoAcross) {
+            editor.undo();
+            ASSERT_EQ(editor.parameters().nodes().size(), message.items().size());
+        }
+        ASSERT_TRUE(editor.saveCommand());
+
+        const MessageDef back = writtenAndReadBack(message);
+        ASSERT_EQ(back.itemCount(), message.itemCount());
+        for (int i = 0; i < message.itemCount(); ++i) {
+            const MessageItem &item = message.item(i);
+            SCOPED_TRACE(item.name);
+            ASSERT_TRUE(item.dataField);
+            EXPECT_EQ(item.conversion, toBinary ? defaultBinaryConversion(item.dataField->type)
+                                                : defaultAsciiConversion(item.dataField->type));
+            EXPECT_EQ(back.item(i).conversion, item.conversion);
+            if (!toBinary) {
+                EXPECT_EQ(back.item(i).formatIndex, item.formatIndex);
+            }
+        }
+    }
 }
 
 TEST_F(EditorTest, UndoSequences)

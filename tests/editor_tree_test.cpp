@@ -113,12 +113,14 @@ TEST(ParameterTree, AddFollowsTheGroupRules)
         SCOPED_TRACE(test.what);
         ParameterTree tree;
         for (const Step &step : test.steps) {
-            if (step.select)
+            if (step.select) {
                 ASSERT_TRUE(tree.select(step.select));
+            }
             const ParameterTree before = tree;
             EXPECT_EQ(tree.add(*step.field), step.refusal);
-            if (step.refusal)
+            if (step.refusal) {
                 EXPECT_EQ(tree, before) << "a refused add changes nothing";
+            }
         }
         EXPECT_EQ(labels(tree), test.expected);
     }
@@ -397,7 +399,9 @@ TEST(FormatOptions, EditsReachTheElement)
     };
     const std::vector<Typed> typed = {
         {OptionField::DigitsBefore, "5", true},  {OptionField::DigitsAfter, "2", true},
-        {OptionField::DigitsAfter, "", true},    {OptionField::DigitsBefore, "1000", false},
+        {OptionField::DigitsAfter, "0", true},   {OptionField::DigitsAfter, "", true},
+        // A lone 0 before the point would be read back as the leading zeros mark.
+        {OptionField::DigitsBefore, "0", false}, {OptionField::DigitsBefore, "1000", false},
         {OptionField::DigitsBefore, "-1", false}, {OptionField::Multiplier, "3.28084", true},
         {OptionField::Multiplier, "+1e-3", true}, {OptionField::Multiplier, "1,5", false},
         {OptionField::Multiplier, "inf", false},  {OptionField::Multiplier, "x", false},
@@ -407,8 +411,9 @@ TEST(FormatOptions, EditsReachTheElement)
         const MessageItem before = r;
         optionText(state, t.field) = t.text;
         EXPECT_EQ(!storeOptionText(state, r, t.field), t.taken);
-        if (!t.taken)
+        if (!t.taken) {
             EXPECT_EQ(r, before);
+        }
     }
     EXPECT_EQ(r.digitsBefore, 5);
     EXPECT_EQ(r.digitsAfter, -1);
@@ -416,4 +421,9 @@ TEST(FormatOptions, EditsReachTheElement)
     optionText(state, OptionField::Multiplier) = "";
     EXPECT_FALSE(storeOptionText(state, r, OptionField::Multiplier));
     EXPECT_EQ(r.multiplier, 1.0) << "an emptied multiplier is none";
+    // With leading zeros the 0 is written "00" and reads back as it was.
+    r.leadingZeros = 1;
+    optionText(state, OptionField::DigitsBefore) = "0";
+    EXPECT_FALSE(storeOptionText(state, r, OptionField::DigitsBefore));
+    EXPECT_EQ(r.digitsBefore, 0);
 }

@@ -219,6 +219,8 @@ std::optional<std::string_view> storeOptionText(OptionsState &state, MessageItem
     const auto result = std::from_chars(first, last, value);
     if (result.ec != std::errc() || result.ptr != last || value < 0 || value > kMaxDigits)
         return kDigitsRefusal;
+    if (value == 0 && field == OptionField::DigitsBefore && !item.leadingZeros)
+        return kDigitsBeforeRefusal;
     target = value;
     return std::nullopt;
 }

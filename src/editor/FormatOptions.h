@@ -63,6 +63,11 @@ std::string &optionText(OptionsState &state, OptionField field);
 
 inline constexpr int kMaxDigits = 999;
 inline constexpr std::string_view kDigitsRefusal = "Please enter a whole number from 0 to 999, or leave the field empty.";
+// No digits before the point is written as a lone "0", which the message file
+// reads back as the leading zeros mark: only an element with leading zeros
+// (written "00") can keep it.
+inline constexpr std::string_view kDigitsBeforeRefusal =
+    "Please enter a whole number from 1 to 999, or leave the field empty.";
 inline constexpr std::string_view kMultiplierRefusal =
     "Please enter a number such as 2, 0.5 or 1e-3 (with a point, not a comma).";
 

@@ -2,6 +2,7 @@
 
 #include "NewTitleRules.h"
 #include "Project.h"
+#include "TypeTables.h"
 
 #include <QUndoCommand>
 #include <algorithm>
@@ -43,6 +44,22 @@ bool lessIgnoringCase(const QString &a, const QString &b)
 {
     const int folded = QString::compare(a, b, Qt::CaseInsensitive);
     return folded != 0 ? folded < 0 : a < b;
+}
+
+// The conversion, its text and its format variant belong to one coding. With
+// the other coding every element takes that coding's default conversion, and
+// nothing of the old coding stays behind to be written into the message file
+// (a word the new coding does not know, or an ASCII format variant).
+void takeCodingDefaults(ParameterTree &tree, bool binary)
+{
+    tree.forEachItem([binary](MessageItem &item) {
+        item.conversion = -1;
+        item.formatIndex = -1;
+        item.conversionText.clear();
+        if (item.dataField && !item.dataField->isCounter && !item.has(ItemFlags::Constant))
+            item.conversion = binary ? defaultBinaryConversion(item.dataField->type)
+                                     : defaultAsciiConversion(item.dataField->type);
+    });
 }
 
 } // namespace
@@ -480,8 +497,7 @@ void MessageEditor::chooseMessageType(MessageType type)
     if (!commitPendingOptions())
         return;
     type_ = type;
-    // Each element takes the default of the new coding when it is next shown.
-    tree_.forEachItem([](MessageItem &item) { item.conversion = -1; });
+    takeCodingDefaults(tree_, binary());
     showSelectedElement();
     if (type == MessageType::Binary)
         optionalChecked_ = false;
@@ -731,6 +747,13 @@ bool MessageEditor::saveMessage(bool ask)
         requestFocus(Control::Title);
         return false;
     }
+    // Shown again, the stored title is split at its first comma: a comma in
+    // the header text would move the header's end into the title.
+    if (headerText_.contains(QLatin1Char(','))) {
+        prompter_.notify(editorTexts::headerComma());
+        requestFocus(Control::HeaderText);
+        return false;
+    }
     // Nothing is cut or changed silently: a stored title that does not fit,
     // or a text the message file cannot hold, is sent back to the user.
     const QString stored = headerText_.isEmpty() ? title_ : headerText_ + QLatin1Char(',') + title_;
@@ -818,8 +841,10 @@ void MessageEditor::pushRecord(QUndoCommand *record)
 
 void MessageEditor::pushTreeRecord(const QString &what, ParameterTree before)
 {
-    pushRecord(new EditorRecord<ParameterTree>(what, std::move(before), tree_,
-                                               [this](const ParameterTree &tree, bool) { restoreTree(tree); }));
+    // The kept trees' conversions belong to the coding of this moment.
+    pushRecord(new EditorRecord<ParameterTree>(
+        what, std::move(before), tree_,
+        [this, coding = binary()](const ParameterTree &tree, bool) { restoreTree(tree, coding); }));
 }
 
 void MessageEditor::updateUndoCommand()
@@ -854,10 +879,13 @@ void MessageEditor::redo()
     refresh();
 }
 
-void MessageEditor::restoreTree(const ParameterTree &tree)
+void MessageEditor::restoreTree(const ParameterTree &tree, bool binary)
 {
     requestFocus(Control::ParameterTree);
     tree_ = tree;
+    // The message type changed since the tree was kept.
+    if (binary != this->binary())
+        takeCodingDefaults(tree_, this->binary());
     showSelectedElement();
     rebuildFormatLine();
     emit parameterTreeReset();

@@ -152,7 +152,8 @@ private:
     void pushTreeRecord(const QString &what, ParameterTree before);
     void updateUndoCommand();
     void restoreText(TextField field, const QString &text, int start, int end);
-    void restoreTree(const ParameterTree &tree);
+    // `binary`: the coding of the kept tree's conversions.
+    void restoreTree(const ParameterTree &tree, bool binary);
     void restoreSelection(int displayIndex);
     bool treeEdit(bool (ParameterTree::*edit)());
     QString &fieldRef(TextField field);
@@ -217,6 +218,11 @@ inline QString titleTooLong()
 {
     return QStringLiteral("The header and title together are %1 characters long; a message title holds at most "
                           "254.\nShorten the header text.");
+}
+inline QString headerComma()
+{
+    return QStringLiteral("The header text holds a comma, which separates the header from the title in the stored "
+                          "message.\nRemove the comma from the header text.");
 }
 inline QString notLatin1()
 {
