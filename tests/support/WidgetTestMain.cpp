@@ -1,9 +1,8 @@
 // The main of the test programs that drive widgets: one QApplication for the
 // whole run, offscreen unless the environment says otherwise, and settings
-// kept away from the user's own.
+// kept in a folder of the run's own, away from the user's.
 
 #include <QApplication>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
