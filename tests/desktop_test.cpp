@@ -9,6 +9,7 @@
 #include "Panes.h"
 #include "ProjectTexts.h"
 #include "ScriptedLinks.h"
+#include "Simulator.h"
 #include "SingleInstance.h"
 #include "TransferTexts.h"
 #include "UserSettings.h"
@@ -42,32 +43,6 @@ QString readText(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
 }
-
-// A simulated receiver on a pseudo-terminal, for the life of a test.
-class Simulator {
-public:
-    explicit Simulator(QStringList options)
-    {
-        process_.start(QStringLiteral(RVF_SIM_PATH), QStringList{QStringLiteral("--pty")} + options);
-        EXPECT_TRUE(process_.waitForStarted(10000));
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
-        }
-        pty_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-        qputenv("RVF_EXTRA_PORTS", pty_.toLocal8Bit());
-    }
-    ~Simulator()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        qunsetenv("RVF_EXTRA_PORTS");
-    }
-    const QString &pty() const { return pty_; }
-
-private:
-    QProcess process_;
-    QString pty_;
-};
 
 // A window on a fresh copy of the demo project, shown, with the user's
 // settings emptied first.

@@ -7,6 +7,7 @@
 #include "Project.h"
 #include "TestSupport.h"
 #include "TransferController.h"
+#include "support/Simulator.h"
 #include "support/DemoProject.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedLinks.h"
@@ -25,33 +26,7 @@ using namespace rvf;
 
 namespace {
 
-// One simulated receiver, started for a test and ended with it.
-class Simulator {
-public:
-    explicit Simulator(QStringList options)
-    {
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QStringLiteral(RVF_SIM_PATH), QStringList{"--pty"} + options);
-        EXPECT_TRUE(process_.waitForStarted(10000));
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
-        }
-        pty_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-        EXPECT_TRUE(pty_.startsWith("/dev/")) << pty_.toStdString() << process_.readAllStandardError().toStdString();
-        qputenv("RVF_EXTRA_PORTS", pty_.toLocal8Bit());
-    }
-    ~Simulator()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        qunsetenv("RVF_EXTRA_PORTS");
-    }
-    const QString &pty() const { return pty_; }
-
-private:
-    QProcess process_;
-    QString pty_;
-};
+using test::Simulator;
 
 QByteArray fileBytes(const QString &path)
 {
