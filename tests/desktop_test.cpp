@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -260,6 +261,57 @@ TEST_F(DesktopTest, TheTreesMenuIsTheEditMenuAndActsOnTheMessages)
     EXPECT_EQ(shown, w.editMenu());
     ASSERT_TRUE(clipboard.content.has_value());
     EXPECT_TRUE(QString::fromLatin1(*clipboard.content).startsWith(QStringLiteral("Command:\r\nTIM\r\n")));
+}
+
+TEST_F(DesktopTest, PrintingTheMarkedMessagesAndAPageRange)
+{
+    MainWindow &w = openWindow();
+    const QString pdf = dir.filePath("printed.pdf");
+    int asked = 0, offeredPages = 0;
+    QPrinter::PrintRange range = QPrinter::AllPages;
+    w.setPrinterChooser([&](QPrinter &printer, int pages) {
+        ++asked;
+        offeredPages = pages;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPrintRange(range);
+        if (range == QPrinter::PageRange)
+            printer.setFromTo(2, 2);
+        return true;
+    });
+    const auto printedText = [&] {
+        QProcess toText;
+        toText.start("pdftotext", {pdf, "-"});
+        EXPECT_TRUE(toText.waitForFinished(30000));
+        return QString::fromLatin1(toText.readAllStandardOutput());
+    };
+
+    // Nothing marked (the caret on the root): no dialog.
+    click(tree()->model()->index(0, 0));
+    w.action(Command::Print)->trigger();
+    EXPECT_EQ(asked, 0);
+
+    // Two messages marked with Ctrl: both, in project order, each with its banner.
+    click(messageIndex("TIM"));
+    click(messageIndex("FIX"), Qt::ControlModifier);
+    w.action(Command::Print)->trigger();
+    ASSERT_EQ(asked, 1);
+    EXPECT_GE(offeredPages, 1);
+    QString text = printedText();
+    EXPECT_LT(text.indexOf("$FIX message"), text.indexOf("$TIM message"));
+    EXPECT_TRUE(text.contains("Position fix with hemispheres")) << text.toStdString();
+
+    // All messages, then the second page alone.
+    w.action(Command::SelectAll)->trigger();
+    w.action(Command::Print)->trigger();
+    const int allPages = offeredPages;
+    ASSERT_GT(allPages, 2);
+    const QString all = printedText();
+    range = QPrinter::PageRange;
+    w.action(Command::Print)->trigger();
+    text = printedText();
+    EXPECT_EQ(text.count('\f'), 1) << "one page";
+    EXPECT_TRUE(all.split('\f').value(1).trimmed().startsWith(text.trimmed().left(40)));
 }
 
 TEST_F(DesktopTest, ClosingWithChangesAsksAndCancelKeepsTheProgram)

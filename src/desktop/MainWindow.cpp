@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -274,6 +275,20 @@ void MainWindow::openAtStart(const QString &path)
 
 // --- commands --------------------------------------------------------------------
 
+void MainWindow::printSelected()
+{
+    // The form's edits are asked for first; with nothing selected no dialog opens.
+    const std::optional<std::string> text = project_->printCommand();
+    if (!text || text->empty())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    const PrinterChooser &choose = printerChooser_ ? printerChooser_ : printDialogChooser(this);
+    if (!choose(printer, printedPageCount(*text, printer)))
+        return;
+    if (!printText(*text, printer))
+        prompter_.notify(printerNotStarted());
+}
+
 void MainWindow::run(Command command)
 {
     switch (command) {
@@ -285,9 +300,7 @@ void MainWindow::run(Command command)
     case Command::Upload: transfers_->uploadCommand(); break;
     case Command::Download: transfers_->downloadCommand(); break;
     case Command::StopConnection: transfers_->stopConnection(); break;
-    case Command::Print:
-        prompter_.notify(QStringLiteral("Printing is not available in this version."));
-        break;
+    case Command::Print: printSelected(); break;
     case Command::RecentProject1:
     case Command::RecentProject2:
     case Command::RecentProject3:

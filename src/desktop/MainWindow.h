@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "CoreLinks.h"
 #include "HeaderStore.h"
+#include "MessagePrinter.h"
 #include "MessageEditor.h"
 #include "Project.h"
 #include "TransferController.h"
@@ -72,6 +73,8 @@ public:
     bool warningsShown() const;
     // The end of the program waits for a stopped download's worker.
     bool waitingForWorker() const { return waitingForWorker_; }
+    // How Print asks for the printer: the print dialog, or a test's stand-in.
+    void setPrinterChooser(PrinterChooser chooser) { printerChooser_ = std::move(chooser); }
 
 protected:
     QMenu *createPopupMenu() override;
@@ -88,6 +91,7 @@ private:
     void buildBars();
     void connectCommands();
     void run(Command command);
+    void printSelected();
     void afterCommand();
     void editCommand(Command command);
     bool treeHasFocus() const;
@@ -133,6 +137,7 @@ private:
     bool waitingForWorker_ = false;
     bool endConfirmed_ = false;
     bool menuForTree_ = false; // the tree's context menu is open
+    PrinterChooser printerChooser_;
 };
 
 } // namespace rvf
