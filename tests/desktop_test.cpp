@@ -263,7 +263,7 @@ TEST_F(DesktopTest, TheTreesMenuIsTheEditMenuAndActsOnTheMessages)
     EXPECT_TRUE(QString::fromLatin1(*clipboard.content).startsWith(QStringLiteral("Command:\r\nTIM\r\n")));
 }
 
-TEST_F(DesktopTest, PrintingTheMarkedMessagesAndAPageRange)
+TEST_F(DesktopTest, PrintingAndExportingTheMarkedMessages)
 {
     MainWindow &w = openWindow();
     const QString pdf = dir.filePath("printed.pdf");
@@ -312,6 +312,20 @@ TEST_F(DesktopTest, PrintingTheMarkedMessagesAndAPageRange)
     text = printedText();
     EXPECT_EQ(text.count('\f'), 1) << "one page";
     EXPECT_TRUE(all.split('\f').value(1).trimmed().startsWith(text.trimmed().left(40)));
+
+    // Export as PDF: a name typed without ".pdf" gets it; the pages are those of Print.
+    prompter.choose("Export as PDF", dir.filePath("exported"));
+    w.action(Command::ExportPdf)->trigger();
+    QProcess toText;
+    toText.start("pdftotext", {dir.filePath("exported.pdf"), "-"});
+    ASSERT_TRUE(toText.waitForFinished(30000));
+    EXPECT_EQ(QString::fromLatin1(toText.readAllStandardOutput()).count('\f'), all.count('\f'));
+    // A target that is not a regular file is refused and left as it is.
+    QDir().mkpath(dir.filePath("taken.pdf"));
+    prompter.choose("Export as PDF", dir.filePath("taken.pdf"))
+        .answer(QString("The PDF file %1 could not be written.").arg(dir.filePath("taken.pdf")));
+    w.action(Command::ExportPdf)->trigger();
+    EXPECT_TRUE(QFileInfo(dir.filePath("taken.pdf")).isDir());
 }
 
 TEST_F(DesktopTest, ClosingWithChangesAsksAndCancelKeepsTheProgram)

@@ -2,6 +2,7 @@
 
 #include "Cli.h"
 #include "CliCommon.h"
+#include "FileReplace.h"
 #include "MessageWriter.h"
 #include "PrintLayout.h"
 #include "Project.h"
@@ -84,8 +85,8 @@ namespace {
 int printToPdf(const std::string &text, const QString &path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        failUsage(QStringLiteral("cannot write '%1': %2").arg(path, file.errorString()));
+    if (const std::optional<QString> why = openForReplacing(file)) {
+        failUsage(QStringLiteral("cannot write '%1': %2").arg(path, *why));
         return ExitBadInput;
     }
     int pages = 0, linesPerPage = 0;

@@ -42,6 +42,10 @@ const std::vector<Entry> &table()
         {Command::Download, "&Download", {}, "Read the messages from the receiver", "Download", "download"},
         {Command::StopConnection, "S&top connection", {}, "Stop the upload or download", "Stop connection", "stop"},
         {Command::Print, "&Print...", {}, "Print the selected messages", "Print", "print"},
+        {Command::PrintPreview, "Print Pre&view...", {}, "Show the pages of the selected messages before printing",
+         nullptr, nullptr},
+        {Command::ExportPdf, "&Export as PDF...", {}, "Save the pages of the selected messages as a PDF file", nullptr,
+         nullptr},
         {Command::RecentProject1, "&1", {}, "Open this project", nullptr, nullptr},
         {Command::RecentProject2, "&2", {}, "Open this project", nullptr, nullptr},
         {Command::RecentProject3, "&3", {}, "Open this project", nullptr, nullptr},
@@ -146,7 +150,7 @@ void CommandTable::fillMenuBar(QMenuBar *bar)
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
     add(file, {Command::New, Command::Open, Command::Save, Command::SaveAs, separator, Command::AttachDataFile,
                separator, Command::Upload, Command::Download, Command::StopConnection, separator, Command::Print,
-               separator});
+               Command::PrintPreview, Command::ExportPdf, separator});
     recentMenu_ = file->addMenu(QStringLiteral("Recent &Projects"));
     recentMenu_->setEnabled(false);
     for (int i = 0; i < 5; ++i)

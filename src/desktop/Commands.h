@@ -20,7 +20,7 @@ class QToolBar;
 namespace rvf {
 
 enum class Command {
-    New, Open, Save, SaveAs, AttachDataFile, Upload, Download, StopConnection, Print,
+    New, Open, Save, SaveAs, AttachDataFile, Upload, Download, StopConnection, Print, PrintPreview, ExportPdf,
     RecentProject1, RecentProject2, RecentProject3, RecentProject4, RecentProject5, Exit,
     AddNewMessage, EditMessage, Cut, Copy, Paste, Undo, Redo, Delete, SelectAll,
     ToggleToolbar, ClearWarnings, ShowWarnings, NextPane, PreviousPane,

@@ -2,6 +2,7 @@
 #include "Panes.h"
 
 #include "AboutDialog.h"
+#include "FileChoosers.h"
 #include "HelpWindow.h"
 #include "LogoWidget.h"
 #include "UserSettings.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
@@ -243,6 +245,11 @@ void MainWindow::enableCommand(int command, bool on)
 {
     if (const std::optional<Command> ours = fromCommandId(command))
         action(*ours)->setEnabled(on);
+    // The preview and the PDF show what Print would print.
+    if (command == ID_FILE_PRINT) {
+        action(Command::PrintPreview)->setEnabled(on);
+        action(Command::ExportPdf)->setEnabled(on);
+    }
 }
 
 void MainWindow::setWindowTitle(const QString &title) { QMainWindow::setWindowTitle(title); }
@@ -289,6 +296,33 @@ void MainWindow::printSelected()
         prompter_.notify(printerNotStarted());
 }
 
+void MainWindow::previewSelected()
+{
+    const std::optional<std::string> text = project_->printCommand();
+    if (!text || text->empty())
+        return;
+    QPrintPreviewDialog preview(this);
+    preview.setWindowTitle(QStringLiteral("Print Preview"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&](QPrinter *printer) { printText(*text, *printer); });
+    preview.exec();
+}
+
+void MainWindow::exportSelected()
+{
+    const std::optional<std::string> text = project_->printCommand();
+    if (!text || text->empty())
+        return;
+    const FileChooser chooser{FileChooser::Kind::Save, QStringLiteral("Export as PDF"),
+                              {{QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("*.pdf")}},
+                              QStringLiteral("pdf"), false, true};
+    const std::optional<QString> path = choosers::chooseSaveFile(prompter_, chooser);
+    if (!path)
+        return;
+    if (!exportPdf(*text, *path))
+        prompter_.notify(pdfNotWritten().arg(*path));
+}
+
 void MainWindow::run(Command command)
 {
     switch (command) {
@@ -301,6 +335,8 @@ void MainWindow::run(Command command)
     case Command::Download: transfers_->downloadCommand(); break;
     case Command::StopConnection: transfers_->stopConnection(); break;
     case Command::Print: printSelected(); break;
+    case Command::PrintPreview: previewSelected(); break;
+    case Command::ExportPdf: exportSelected(); break;
     case Command::RecentProject1:
     case Command::RecentProject2:
     case Command::RecentProject3:

@@ -92,6 +92,8 @@ private:
     void connectCommands();
     void run(Command command);
     void printSelected();
+    void previewSelected();
+    void exportSelected();
     void afterCommand();
     void editCommand(Command command);
     bool treeHasFocus() const;

@@ -1,10 +1,12 @@
 #include "MessagePrinter.h"
 
+#include "FileReplace.h"
 #include "PrintLayout.h"
 
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace rvf {
@@ -55,6 +57,25 @@ bool printText(const std::string &text, QPrinter &printer)
     }
     painter.end();
     return true;
+}
+
+bool exportPdf(const std::string &text, const QString &path)
+{
+    // The printer writes its file as it goes: it writes a scratch file, which
+    // then replaces the target in one step, so a failure leaves no half file.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return false;
+    const QString pages = scratch.filePath(QStringLiteral("pages.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pages);
+        if (!printText(text, printer))
+            return false;
+    }
+    const std::optional<std::string> bytes = readInputFile(pages);
+    return bytes && !replaceFile(path, *bytes);
 }
 
 } // namespace rvf

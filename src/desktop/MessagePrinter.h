@@ -27,6 +27,10 @@ int printedPageCount(const std::string &text, QPrinter &printer);
 // not be started.
 bool printText(const std::string &text, QPrinter &printer);
 
+// The pages into a PDF file at `path`, written whole or not at all.
+bool exportPdf(const std::string &text, const QString &path);
+
 inline QString printerNotStarted() { return QStringLiteral("The printer could not be started."); }
+inline QString pdfNotWritten() { return QStringLiteral("The PDF file %1 could not be written."); }
 
 } // namespace rvf
