@@ -16,7 +16,7 @@ using namespace rvf;
 
 namespace {
 
-struct FieldSpec {
+struct CatalogueRow {
     std::string name;
     std::string identifier;
     std::optional<std::string> group = std::nullopt;
@@ -24,16 +24,16 @@ struct FieldSpec {
     bool counter = false;
 };
 
-DataDictionary dictionaryOf(const std::vector<FieldSpec> &specs)
+DataDictionary dictionaryOf(const std::vector<CatalogueRow> &rows)
 {
     DataDictionary dictionary;
-    for (const FieldSpec &spec : specs) {
-        DataField field(spec.identifier);
-        field.name = spec.name;
-        field.group = spec.group;
-        field.description = spec.description;
-        field.isCounter = spec.counter ? 1 : 0;
-        EXPECT_TRUE(dictionary.insert(std::move(field))) << spec.identifier;
+    for (const CatalogueRow &row : rows) {
+        DataField field(row.identifier);
+        field.name = row.name;
+        field.group = row.group;
+        field.description = row.description;
+        field.isCounter = row.counter ? 1 : 0;
+        EXPECT_TRUE(dictionary.insert(std::move(field))) << row.identifier;
     }
     return dictionary;
 }
@@ -69,7 +69,7 @@ std::string shape(const QAbstractItemModel &model, const QModelIndex &parent = {
 
 // Groups with a subfolder, a folder holding fields and a subfolder, fields
 // at the top whose names sort before and after the folders' names.
-const std::vector<FieldSpec> kCatalogue = {
+const std::vector<CatalogueRow> kCatalogue = {
     {"Satellites in view", "NSAT", "Satellites", "Number of satellites tracked", true},
     {"Almanac week", "ALMW", "Satellites"},
     {"PRN", "PRN", "Satellites/GPS", "Pseudo-random noise code"},
@@ -145,7 +145,7 @@ TEST(AvailableTree, FolderPathsWithAnEmptyPartNameNoFolder)
 TEST(AvailableTree, SortOrderIsTotalAndIgnoresCase)
 {
     struct Case {
-        std::vector<FieldSpec> fields;
+        std::vector<CatalogueRow> fields;
         std::string order; // identifiers
     };
     const Case cases[] = {
