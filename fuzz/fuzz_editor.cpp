@@ -24,6 +24,7 @@
 //    read back keeps its items; a refused or declined save changes nothing.
 
 #include "BlockReader.h"
+#include "EditedProject.h"
 #include "HeadlessLinks.h"
 #include "MessageEditor.h"
 #include "MessageFileReader.h"
@@ -716,9 +717,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     NoClipboard clipboard;
     WarningLog log;
     MemoryHeaderStore headers;
-    MessageEditor editor(prompter, frame, headers);
-    Project project(prompter, editor, clipboard, frame, log);
-    editor.setProject(&project);
+    EditedProject edited(prompter, frame, clipboard, log, headers);
+    MessageEditor &editor = edited.editor;
+    Project &project = edited.project;
     editor.loadRememberedHeaders();
     if (project.openProject(demoProject()) != OpenResult::Opened)
         fail("the demo project did not open");

@@ -1,6 +1,7 @@
 // rvfutil as scripts use it: run the real program, read its output.
 
 #include "TestSupport.h"
+#include "support/DemoProject.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -288,8 +289,7 @@ TEST(Rvfutil, PrintIntoAPdfPaginatesAsThePrintCommand)
 TEST(Rvfutil, BuildAndInspectAnImage)
 {
     QTemporaryDir dir;
-    for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
-        ASSERT_TRUE(QFile::copy(demo(name), dir.filePath(name)));
+    test::copyDemoProject(dir.path());
     CliRun run = rvfutil({"build", dir.filePath("demo.prj")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, dir.filePath("demo.img").toLocal8Bit() + "\n");
@@ -332,8 +332,7 @@ TEST(Rvfutil, BuildAndInspectAnImage)
 TEST(Rvfutil, UploadAndDownloadThroughTheSimulator)
 {
     QTemporaryDir dir;
-    for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
-        ASSERT_TRUE(QFile::copy(demo(name), dir.filePath(name)));
+    test::copyDemoProject(dir.path());
     QProcess receiver;
     receiver.start(QStringLiteral(RVF_SIM_PATH), {"--pty", "--store", dir.filePath("stored.img")});
     ASSERT_TRUE(receiver.waitForStarted(5000));
@@ -434,8 +433,7 @@ TEST(Rvfutil, EveryKindOfPath)
 {
     QTemporaryDir tmp;
     const QString dir = tmp.path();
-    for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
-        ASSERT_TRUE(QFile::copy(demo(name), dir + "/" + name));
+    test::copyDemoProject(dir);
     ASSERT_EQ(rvfutil({"build", dir + "/demo.prj"}).exitCode, 0);
     const QByteArray image = bytesOf(dir + "/demo.img");
     const QByteArray mdf = bytesOf(dir + "/demo.mdf"), rdf = bytesOf(dir + "/demo.rdf");
@@ -523,8 +521,7 @@ TEST(Rvfutil, EveryKindOfWriteTarget)
 {
     QTemporaryDir tmp;
     const QString dir = tmp.path();
-    for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
-        ASSERT_TRUE(QFile::copy(demo(name), dir + "/" + name));
+    test::copyDemoProject(dir);
     ASSERT_EQ(rvfutil({"build", dir + "/demo.prj"}).exitCode, 0);
     const QByteArray image = bytesOf(dir + "/demo.img");
     const QByteArray mdf = bytesOf(dir + "/demo.mdf");

@@ -3,6 +3,7 @@
 // answered from a script.
 
 #include "BlockReader.h"
+#include "EditedProject.h"
 #include "MessageEditor.h"
 #include "MessageFileReader.h"
 #include "NewTitleRules.h"
@@ -491,15 +492,12 @@ TEST_F(EditorTest, EditedMessageSurvivesSaveAndReopen)
     WarningLog log2;
     MemoryHeaderStore headers2;
     ScriptedPrompter prompter2;
-    MessageEditor editor2(prompter2, frame, headers2);
-    Project reopened(prompter2, editor2, clipboard, frame, log2);
-    editor2.setProject(&reopened);
+    EditedProject second(prompter2, frame, clipboard, log2, headers2);
+    Project &reopened = second.project;
     ASSERT_EQ(reopened.openProject(demoPath), OpenResult::Opened);
-    const MessageDef *saved = nullptr;
-    for (const auto &message : reopened.messages())
-        if (message->def.title() == "RIVAZ,TIX")
-            saved = &message->def;
-    ASSERT_TRUE(saved);
+    const MessageEntry *found = reopened.findMessage("RIVAZ,TIX");
+    ASSERT_TRUE(found);
+    const MessageDef *saved = &found->def;
     std::string written, expected;
     writeMessageDef(const_cast<MessageDef &>(*saved), written);
     writeMessageDef(tim, expected);

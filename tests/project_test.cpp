@@ -65,11 +65,10 @@ protected:
 
     MessageEntry *message(const std::string &title) const
     {
-        for (const auto &entry : project.messages())
-            if (entry->def.title() == title)
-                return entry.get();
-        ADD_FAILURE() << "no message " << title;
-        return nullptr;
+        MessageEntry *entry = project.findMessage(title);
+        if (!entry)
+            ADD_FAILURE() << "no message " << title;
+        return entry;
     }
 
     void click(const std::string &title, KeyModifiers modifiers = {})

@@ -246,10 +246,7 @@ TEST_F(ImageTest, PackedMessageFileAgreesWithTheDescriptor)
 
     // Unsaved edits: a deleted message, and form edits to FIX made while the
     // caret went back to the root.
-    MessageEntry *fix = nullptr;
-    for (const auto &entry : project.messages())
-        if (entry->def.title() == "FIX")
-            fix = entry.get();
+    MessageEntry *fix = project.findMessage("FIX");
     ASSERT_NE(fix, nullptr);
     const int fixItems = fix->def.itemCount();
     ASSERT_TRUE(project.selectNode(TreeNode{project.messages()[1].get()}));

@@ -5,7 +5,7 @@
 #include "Cli.h"
 #include "CliCommon.h"
 #include "JsonRecords.h"
-#include "MessageEditor.h"
+#include "EditedProject.h"
 #include "Project.h"
 #include "Unattended.h"
 
@@ -150,9 +150,9 @@ int show(const QStringList &arguments)
     NoFrame frame;
     WarningLog log;
     MemoryHeaderStore headers;
-    MessageEditor editor(prompter, frame, headers);
-    Project project(prompter, editor, clipboard, frame, log);
-    editor.setProject(&project);
+    EditedProject edited(prompter, frame, clipboard, log, headers);
+    MessageEditor &editor = edited.editor;
+    Project &project = edited.project;
     const QString path = parser.positionalArguments().at(0);
     if (project.openProject(path) != OpenResult::Opened) {
         writeErr(warningLines(log));
@@ -168,15 +168,13 @@ int show(const QStringList &arguments)
     }
     for (const QString &title : titles) {
         const QByteArray bytes = title.toLatin1();
-        MessageDef *found = nullptr;
-        for (const auto &entry : project.messages())
-            if (entry->def.title() == std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
-                found = &entry->def;
+        MessageEntry *found =
+            project.findMessage(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         if (!found) {
             failUsage(QStringLiteral("the project has no message titled '%1'").arg(title));
             return ExitBadInput;
         }
-        chosen.push_back(found);
+        chosen.push_back(&found->def);
     }
 
     QJsonArray messages;

@@ -95,6 +95,8 @@ public:
     void openProject();
 
     bool isTitleUnique(std::string_view title, const MessageDef *except) const;
+    // The first message whose stored title is exactly `title`, or none.
+    MessageEntry *findMessage(std::string_view title) const;
     bool isBuiltInTitle(std::string_view title) const;
 
     // --- data file and titles ----------------------------------------------

@@ -304,6 +304,14 @@ std::string_view bareTitle(std::string_view title)
 
 } // namespace
 
+MessageEntry *Project::findMessage(std::string_view title) const
+{
+    for (const auto &entry : messages_)
+        if (entry->def.title() == title)
+            return entry.get();
+    return nullptr;
+}
+
 bool Project::isTitleUnique(std::string_view title, const MessageDef *except) const
 {
     for (const auto &entry : messages_)

@@ -3,6 +3,7 @@
 // user, clipboard and main frame: the base of the tests that drive the editor,
 // with or without its widgets.
 
+#include "EditedProject.h"
 #include "MessageEditor.h"
 #include "Project.h"
 #include "support/ScriptedLinks.h"
@@ -13,16 +14,14 @@
 namespace rvf::test {
 
 struct EditorSession {
-    EditorSession() { editor.setProject(&project); }
 
     // The project's message with this stored title.
     MessageEntry *entry(std::string_view title)
     {
-        for (const auto &message : project.messages())
-            if (message->def.title() == title)
-                return message.get();
-        ADD_FAILURE() << "no message " << title;
-        return nullptr;
+        MessageEntry *message = project.findMessage(title);
+        if (!message)
+            ADD_FAILURE() << "no message " << title;
+        return message;
     }
 
     ScriptedPrompter prompter;
@@ -30,8 +29,9 @@ struct EditorSession {
     CommandRecorder frame;
     WarningLog log;
     MemoryHeaderStore headers;
-    MessageEditor editor{prompter, frame, headers};
-    Project project{prompter, editor, clipboard, frame, log};
+    EditedProject edited{prompter, frame, clipboard, log, headers};
+    MessageEditor &editor = edited.editor;
+    Project &project = edited.project;
 };
 
 } // namespace rvf::test
