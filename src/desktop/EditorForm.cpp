@@ -156,6 +156,9 @@ void EditorForm::build()
     parameterTree_->setSelectionMode(QAbstractItemView::SingleSelection);
     parameterTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     parameterTree_->setMinimumHeight(180);
+    // Long labels scroll sideways instead of being cut short.
+    parameterTree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    parameterTree_->header()->setStretchLastSection(false);
     up_ = named(new QPushButton(tr("&Up")), "up");
     down_ = named(new QPushButton(tr("Do&wn")), "down");
     remove_ = named(new QPushButton(tr("&Remove")), "remove");
@@ -206,13 +209,16 @@ void EditorForm::build()
     modes->addButton(listMode_);
     modes->addButton(treeMode_);
     filter_ = named(new QLineEdit, "availableFilter");
-    filter_->setPlaceholderText(tr("Filter by name, identifier or description"));
+    filter_->setPlaceholderText(tr("Filter"));
+    filter_->setToolTip(tr("Show only the data items whose name, identifier, description or group holds this text"));
     filter_->setClearButtonEnabled(true);
     availableTree_ = named(new QTreeView, "availableTree");
     availableTree_->setModel(availableModel_);
     availableTree_->setHeaderHidden(true);
     availableTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     availableTree_->setMinimumHeight(180);
+    availableTree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    availableTree_->header()->setStretchLastSection(false);
     addToList_ = named(new QPushButton(tr("Add to &Parameter List")), "addToList");
     dataType_ = named(new QLabel, "dataType");
     dataDescription_ = named(new QLabel, "dataDescription");

@@ -227,6 +227,7 @@ QVariant ProjectTreeModel::data(const QModelIndex &index, int role) const
     if (isRoot(index)) {
         switch (role) {
         case Qt::DisplayRole:
+        case Qt::ToolTipRole: // the narrow pane may cut the text off
             return QString::fromLatin1(Project::kRootText);
         case Qt::DecorationRole:
             return rootCaret_ ? rootSelectedIcon_ : rootIcon_;
@@ -241,6 +242,7 @@ QVariant ProjectTreeModel::data(const QModelIndex &index, int role) const
     const Row &row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole:
         return latin1(row.text);
     case Qt::DecorationRole:
         return row.caret ? messageSelectedIcon_ : messageIcon_;
