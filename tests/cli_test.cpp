@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QDir>
 #include <QFileInfo>
@@ -162,6 +163,8 @@ TEST(Rvfutil, CheckAndPrintAProject)
     CliRun run = rvfutil({"check", demo("demo.prj")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(QRegularExpression("^Receiver memory: [1-9][0-9]?,[0-9]{3} of 65,536 bytes\n$").match(run.err).hasMatch())
+        << run.err.toStdString();
 
     run = rvfutil({"print", demo("demo.prj")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -182,7 +185,22 @@ TEST(Rvfutil, CheckAndPrintAProject)
     run = rvfutil({"check", dir.filePath("demo.prj")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "Parameter is absent in data file : NOPE\n");
-    EXPECT_EQ(run.err, "message: Some parameters have no data ID, see \"Warning window\" for detatils.\n");
+    EXPECT_EQ(run.err, "message: Some parameters have no data ID, see \"Warning window\" for detatils.\n"
+                       "Receiver memory: 140 of 65,536 bytes\n");
+
+    // Messages that miss the receiver's memory: the check fails with the figure.
+    ASSERT_TRUE(mdf.open(QIODevice::WriteOnly));
+    for (int m = 0; m < 14; ++m) {
+        mdf.write("Command:\r\nM" + QByteArray::number(m) + "\r\nSetting parameters:\r\n");
+        for (int p = 0; p < 100; ++p)
+            mdf.write(p ? ",LAT" : "LAT");
+        mdf.write("\r\n\r\n");
+    }
+    mdf.close();
+    run = rvfutil({"check", dir.filePath("demo.prj")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.endsWith(" of 65,536 bytes - the messages do not fit into the receiver\n"))
+        << run.err.toStdString();
 
     // No data file: the question is answered Cancel and the project does not open.
     QFile::remove(dir.filePath("demo.rdf"));

@@ -328,6 +328,46 @@ TEST_F(DesktopTest, PrintingAndExportingTheMarkedMessages)
     EXPECT_TRUE(QFileInfo(dir.filePath("taken.pdf")).isDir());
 }
 
+TEST_F(DesktopTest, ReceiverMemoryCountsTheFormsUnsavedEdits)
+{
+    MainWindow &w = openWindow();
+    const auto expected = [&w] {
+        std::vector<const MessageDef *> messages;
+        for (const auto &entry : w.project().messages())
+            messages.push_back(&entry->def);
+        return receiverMemoryText(descriptorBytesNeeded(messages));
+    };
+    const QString opened = expected();
+    QTRY_COMPARE(w.receiverMemory()->text(), opened);
+
+    // Removing a parameter in the form shows at once what the message will
+    // take, before it is saved.
+    doubleClick(messageIndex(QStringLiteral("FIX")));
+    auto *parameters = control<QTreeView>("parameterTree");
+    QTest::mouseClick(parameters->viewport(), Qt::LeftButton, {},
+                      parameters->visualRect(parameters->model()->index(0, 0)).center());
+    QTest::mouseClick(control<QAbstractButton>("remove"), Qt::LeftButton);
+    QTRY_VERIFY(w.receiverMemory()->text() != opened);
+    const QString edited = w.receiverMemory()->text();
+
+    QTest::mouseClick(control<QAbstractButton>("saveMessage"), Qt::LeftButton);
+    EXPECT_EQ(expected(), edited) << "what the form showed is what was saved";
+    EXPECT_FALSE(w.receiverMemory()->property("overBudget").toBool());
+
+    // A project that misses the receiver's memory says so before any upload.
+    MessageDef big = w.project().messages().front()->def;
+    while (big.itemCount() < 100)
+        big.addItem(big.item(0));
+    for (int copy = 0; copy < 15; ++copy)
+        w.action(Command::AddNewMessage)->trigger();
+    for (const auto &entry : w.project().messages())
+        if (entry->def.title() == "NEW" || entry->def.title().starts_with("NEW"))
+            entry->def = big;
+    w.action(Command::SelectAll)->trigger();
+    QTRY_VERIFY(w.receiverMemory()->property("overBudget").toBool());
+    EXPECT_EQ(w.receiverMemory()->text(), expected());
+}
+
 TEST_F(DesktopTest, ClosingWithChangesAsksAndCancelKeepsTheProgram)
 {
     MainWindow &w = openWindow();

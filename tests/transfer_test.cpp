@@ -112,6 +112,31 @@ TEST(ImageDescriptor, ExactBytesOfOneMessage)
                          "ALT\r\n1 1 6 2 4294967295 1 0\r\n10\r\n1\r\n0\r\n0\r\n0.500000\r\nAC_REAL\r\n");
 }
 
+TEST(ImageDescriptor, ReceiverBudgetIsWhatTheDescriptorTakes)
+{
+    const DataField alt = field("ALT", T_REAL);
+    MessageDef m;
+    m.setTitle("XX,ABC");
+    m.addItem(item(alt, 0));
+    m.addItem(item(alt, 0));
+    const Descriptor whole = writeImageDescriptor({&m});
+    EXPECT_EQ(whole.needed, whole.bytes.size());
+    EXPECT_EQ(descriptorBytesNeeded({&m}), whole.bytes.size());
+    // Cut short, the descriptor still counts what it would have needed.
+    const Descriptor cut = writeImageDescriptor({&m}, 40);
+    EXPECT_TRUE(cut.overflow);
+    EXPECT_LE(cut.bytes.size(), 40u);
+    EXPECT_EQ(cut.needed, whole.bytes.size());
+
+    for (const auto &[bytes, text] : std::vector<std::pair<std::size_t, QString>>{
+             {0, "Receiver memory: 0 of 65,536 bytes"},
+             {999, "Receiver memory: 999 of 65,536 bytes"},
+             {1000, "Receiver memory: 1,000 of 65,536 bytes"},
+             {12345, "Receiver memory: 12,345 of 65,536 bytes"},
+             {1234567, "Receiver memory: 1,234,567 of 65,536 bytes"}})
+        EXPECT_EQ(receiverMemoryText(bytes), text);
+}
+
 TEST(ImageDescriptor, DerivedValues)
 {
     const DataField azimuth = field("AZ", T_AZIMUTH), real = field("R", T_REAL), time = field("T", T_TIME1),
@@ -338,8 +363,13 @@ TEST_F(ImageTest, FailuresLeaveNoImage)
     for (const auto &entry : project.messages())
         if (entry->def.title() == "NEW")
             entry->def = first.def;
-    prompter.answer("The messages do not fit into the receiver: their description needs more than 65536 bytes. "
-                    "Remove some messages or parameters and upload again.");
+    std::vector<const MessageDef *> all;
+    for (const auto &entry : project.messages())
+        all.push_back(&entry->def);
+    const std::size_t needed = descriptorBytesNeeded(all);
+    EXPECT_GT(needed, kDescriptorCapacity);
+    prompter.answer("The messages do not fit into the receiver (" + receiverMemoryText(needed) +
+                    "). Remove some messages or parameters and upload again.");
     EXPECT_FALSE(buildImage(project, prompter).has_value());
     EXPECT_FALSE(QFile::exists(target + "/demo.img"));
 }

@@ -3,6 +3,7 @@
 #include "Cli.h"
 #include "CliCommon.h"
 #include "FileReplace.h"
+#include "ImageBuilder.h"
 #include "MessageWriter.h"
 #include "PrintLayout.h"
 #include "Project.h"
@@ -69,13 +70,27 @@ int check(const QStringList &arguments)
     if (auto exit = parseCommandLine(
             parser, arguments,
             QStringLiteral("Opens the project as File > Open does and checks that every parameter has its data\n"
-                           "item. Prints the warning lines. Exit status: 0 opened and complete, 1 opened but\n"
-                           "parameters lack data, 2 not opened."),
+                           "item and that the messages fit into the receiver. Prints the warning lines, and\n"
+                           "the receiver memory the messages take on standard error. Exit status: 0 opened\n"
+                           "and complete, 1 opened but parameters lack data or the messages do not fit,\n"
+                           "2 not opened."),
             projectArgument()))
         return *exit;
     OpenedProject opened(parser.positionalArguments().at(0));
     writeOut(warningLines(opened.log));
-    return opened.exitCode();
+    if (!opened.opened)
+        return opened.exitCode();
+    // The same figure as the window's status bar, from the image builder's
+    // own descriptor code: the receiver refuses an image that misses it.
+    std::vector<const MessageDef *> messages;
+    for (const auto &entry : opened.project.messages())
+        messages.push_back(&entry->def);
+    const std::size_t needed = descriptorBytesNeeded(messages);
+    QString line = receiverMemoryText(needed);
+    if (needed > kDescriptorCapacity)
+        line += QStringLiteral(" - the messages do not fit into the receiver");
+    writeErr(line.toUtf8() + '\n');
+    return needed > kDescriptorCapacity ? ExitCheckFailed : opened.exitCode();
 }
 
 namespace {

@@ -1,4 +1,6 @@
 #include "MainWindow.h"
+
+#include "ImageBuilder.h"
 #include "Panes.h"
 
 #include "AboutDialog.h"
@@ -26,6 +28,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -128,6 +131,13 @@ void MainWindow::buildBars()
     transferStatus_->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
     statusBar()->addWidget(prompt_, 1);
     statusBar()->addWidget(transferStatus_);
+    memory_ = new QLabel(this);
+    memory_->setObjectName(QStringLiteral("receiverMemory"));
+    statusBar()->addPermanentWidget(memory_);
+    memoryTimer_ = new QTimer(this);
+    memoryTimer_->setSingleShot(true);
+    memoryTimer_->setInterval(150);
+    connect(memoryTimer_, &QTimer::timeout, this, &MainWindow::updateReceiverMemory);
 
     logo_ = new LogoWidget(this);
     logo_->raise();
@@ -167,6 +177,9 @@ void MainWindow::buildPanes()
     });
     // Saving the form renames its node; an edit mode change switches commands.
     connect(editor_.get(), &MessageEditor::stateChanged, projectPane_, &ProjectPane::refresh);
+    connect(editor_.get(), &MessageEditor::stateChanged, this, &MainWindow::scheduleReceiverMemory);
+    connect(editor_.get(), &MessageEditor::parameterTreeReset, this, &MainWindow::scheduleReceiverMemory);
+    updateReceiverMemory();
 }
 
 void MainWindow::connectCommands()
@@ -243,6 +256,8 @@ void MainWindow::saveLayout()
 
 void MainWindow::enableCommand(int command, bool on)
 {
+    // The project switches commands after every change of its messages.
+    scheduleReceiverMemory();
     if (const std::optional<Command> ours = fromCommandId(command))
         action(*ours)->setEnabled(on);
     // The preview and the PDF show what Print would print.
@@ -369,6 +384,33 @@ void MainWindow::afterCommand()
 {
     projectPane_->refresh();
     updateRecentMenu();
+    scheduleReceiverMemory();
+}
+
+void MainWindow::scheduleReceiverMemory()
+{
+    if (memoryTimer_ && !memoryTimer_->isActive())
+        memoryTimer_->start();
+}
+
+void MainWindow::updateReceiverMemory()
+{
+    // The message in the form counts as the form holds it: a user learns that
+    // it does not fit while editing it, not at the end of an upload.
+    const std::optional<MessageDef> draft = editor_->draft();
+    const MessageDef *shown = editor_->currentMessage();
+    std::vector<const MessageDef *> messages;
+    messages.reserve(project_->messages().size());
+    for (const auto &entry : project_->messages())
+        messages.push_back(draft && &entry->def == shown ? &*draft : &entry->def);
+    const std::size_t needed = descriptorBytesNeeded(messages);
+    const bool over = needed > kDescriptorCapacity;
+    memory_->setText(receiverMemoryText(needed));
+    memory_->setProperty("overBudget", over);
+    memory_->setStyleSheet(over ? QStringLiteral("QLabel { color: #c00000; font-weight: bold; }") : QString());
+    memory_->setToolTip(over ? QStringLiteral("The messages do not fit into the receiver. Remove some messages or "
+                                              "parameters before you upload.")
+                             : QStringLiteral("The receiver's memory for the description of the messages."));
 }
 
 bool MainWindow::treeHasFocus() const

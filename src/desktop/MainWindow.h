@@ -19,6 +19,7 @@
 #include <memory>
 
 class QLabel;
+class QTimer;
 class QSplitter;
 class QToolBar;
 
@@ -70,6 +71,8 @@ public:
     LogoWidget *logo() const { return logo_; }
     QLabel *transferStatus() const { return transferStatus_; }
     QLabel *promptPane() const { return prompt_; }
+    // "Receiver memory: N of 65,536 bytes", the form's unsaved edits counted.
+    QLabel *receiverMemory() const { return memory_; }
     bool warningsShown() const;
     // The end of the program waits for a stopped download's worker.
     bool waitingForWorker() const { return waitingForWorker_; }
@@ -108,6 +111,10 @@ private:
     void saveLayout();
     void showAbout();
     void showHelp();
+    // The receiver memory pane follows the messages a moment after they
+    // change, so that typing stays cheap on large projects.
+    void scheduleReceiverMemory();
+    void updateReceiverMemory();
 
     // The models, made in this order and released in the reverse one; the
     // panes that show them are released first (see the destructor).
@@ -132,6 +139,8 @@ private:
     LogoWidget *logo_ = nullptr;
     QLabel *prompt_ = nullptr;
     QLabel *transferStatus_ = nullptr;
+    QLabel *memory_ = nullptr;
+    QTimer *memoryTimer_ = nullptr;
 
     int warningRowHeight_ = kWarningPaneHeight;
     bool firstShown_ = false;

@@ -756,7 +756,7 @@ bool MessageEditor::saveMessage(bool ask)
     }
     // Nothing is cut or changed silently: a stored title that does not fit,
     // or a text the message file cannot hold, is sent back to the user.
-    const QString stored = headerText_.isEmpty() ? title_ : headerText_ + QLatin1Char(',') + title_;
+    const QString stored = storedTitle();
     if (static_cast<std::size_t>(stored.size()) > kTitleMax) {
         prompter_.notify(editorTexts::titleTooLong().arg(stored.size()));
         requestFocus(Control::HeaderText);
@@ -785,21 +785,34 @@ bool MessageEditor::saveMessage(bool ask)
 
     if (project_)
         project_->takeSnapshot();
-    MessageDef &message = *current_;
+    rememberHeader(headerText_);
+    const std::string storedBytes = toBytes(stored);
+    if (project_)
+        project_->renameEditedNode(storedBytes);
+    storeInto(*current_);
+    storedTitle_ = title_;
+    modified_ = false;
+    return true;
+}
+
+QString MessageEditor::storedTitle() const
+{
+    return headerText_.isEmpty() ? title_ : headerText_ + QLatin1Char(',') + title_;
+}
+
+void MessageEditor::storeInto(MessageDef &message) const
+{
     // What the form has no control for stays as the message had it: its
     // direction, identifier and constants (the constants are nodes of the
     // tree), and the acknowledgments of another header.
+    const bool other = headerKind_ != HeaderKind::Kelvorn;
     const std::uint32_t direction = message.typeFlags & (MessageFlags::Input | MessageFlags::Output);
     const std::string identifier = message.identifier();
     const OwnedText ack = message.ack;
     const OwnedText nak = message.nak;
     message.clear();
 
-    rememberHeader(headerText_);
-    const std::string storedBytes = toBytes(stored);
-    message.setTitle(storedBytes);
-    if (project_)
-        project_->renameEditedNode(storedBytes);
+    message.setTitle(toBytes(storedTitle()));
     message.setIdentifier(identifier);
     message.typeFlags = (direction ? direction : MessageFlags::Output) |
                         (binary() ? MessageFlags::Binary : MessageFlags::Ascii) |
@@ -815,9 +828,15 @@ bool MessageEditor::saveMessage(bool ask)
         message.setAck(own && ack && !ack->empty() ? *ack : std::string("RIVAZ,ACK"));
         message.setNak(own && nak && !nak->empty() ? *nak : std::string("RIVAZ,NAK"));
     }
-    storedTitle_ = title_;
-    modified_ = false;
-    return true;
+}
+
+std::optional<MessageDef> MessageEditor::draft() const
+{
+    if (!current_ || !modified_)
+        return std::nullopt;
+    MessageDef message = *current_;
+    storeInto(message);
+    return message;
 }
 
 bool MessageEditor::saveCommand()

@@ -69,6 +69,10 @@ public:
     // --- state ----------------------------------------------------------------
     bool editAllowed() const { return editAllowed_; }
     bool modified() const { return modified_; }
+    // The shown message as Save Message would store it, without the checks
+    // and without touching the project; nothing while the form holds no
+    // edits. (A title the file cannot take is left as it was.)
+    std::optional<MessageDef> draft() const;
     bool isEnabled(Control control) const;
     QString text(TextField field) const;
     HeaderKind headerKind() const { return headerKind_; }
@@ -141,6 +145,10 @@ signals:
 private:
     void setModified();
     void refresh();
+    // The header text and title as one stored title.
+    QString storedTitle() const;
+    // Writes the form's fields and parameters into `message`.
+    void storeInto(MessageDef &message) const;
     void showSelectedElement();
     void generateCommands();
     void rebuildFormatLine();

@@ -89,17 +89,25 @@ ImageParameter describeParameter(const MessageDef &message, int index, std::uint
 }
 
 // Appends the big-endian fields to a buffer of fixed capacity; once a field
-// does not fit, nothing more is written and `overflow` stays set.
+// does not fit, nothing more is written and `overflow` stays set. `needed`
+// counts every field asked for, written or not, so that the user can be told
+// by how much the messages miss the capacity.
 class DescriptorBuffer {
 public:
     explicit DescriptorBuffer(std::size_t capacity) : buffer_(capacity) {}
     template <class T>
     void put(T value)
     {
+        needed_ += sizeof(T);
         append(putBigEndian(buffer_.data(), used_, buffer_.size(), &value, sizeof(T), 1));
     }
-    void put(std::string_view text) { append(putString(text, buffer_.data(), used_, buffer_.size())); }
+    void put(std::string_view text)
+    {
+        needed_ += text.size() + 1;
+        append(putString(text, buffer_.data(), used_, buffer_.size()));
+    }
     bool overflow() const { return overflow_; }
+    std::size_t needed() const { return needed_; }
     std::string bytes() const { return std::string(reinterpret_cast<const char *>(buffer_.data()), used_); }
 
 private:
@@ -112,6 +120,7 @@ private:
     }
     std::vector<std::uint8_t> buffer_;
     std::size_t used_ = 0;
+    std::size_t needed_ = 0;
     bool overflow_ = false;
 };
 
@@ -141,11 +150,16 @@ std::vector<ImageMessage> describeMessages(const std::vector<const MessageDef *>
     return described;
 }
 
-Descriptor writeImageDescriptor(const std::vector<const MessageDef *> &messages, std::size_t capacity)
+Descriptor writeImageDescriptor(const std::vector<const MessageDef *> &messages, std::size_t capacity,
+                                DescriptorListing withListing)
 {
     DescriptorBuffer buffer(capacity);
     std::string listing;
-    auto line = [&listing](std::string_view text) { listing.append(text).append("\r\n"); };
+    const bool listed = withListing == DescriptorListing::Write;
+    auto line = [&listing, listed](std::string_view text) {
+        if (listed)
+            listing.append(text).append("\r\n");
+    };
     auto number = [](std::uint64_t value) { return std::to_string(value); };
 
     std::vector<const MessageDef *> present;
@@ -200,14 +214,32 @@ Descriptor writeImageDescriptor(const std::vector<const MessageDef *> &messages,
             line(number(p.reservedFlag));
             line("0");
             line(fixedSix(p.multiplier));
-            if (item.conversion != -1) {
+            if (listed && item.conversion != -1) {
                 MessageItem copy = item;
                 composeConversionText(copy, message.isAscii());
                 line(copy.conversionText);
             }
         }
     }
-    return {buffer.bytes(), std::move(listing), buffer.overflow()};
+    return {buffer.bytes(), std::move(listing), buffer.overflow(), buffer.needed()};
+}
+
+std::size_t descriptorBytesNeeded(const std::vector<const MessageDef *> &messages)
+{
+    return writeImageDescriptor(messages, kDescriptorCapacity, DescriptorListing::Skip).needed;
+}
+
+QString receiverMemoryText(std::size_t needed)
+{
+    // Grouped with commas whatever the locale, so that the figure reads the
+    // same in the window, in scripts and in bug reports.
+    const auto grouped = [](std::size_t value) {
+        std::string digits = std::to_string(value);
+        for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+            digits.insert(static_cast<std::size_t>(at), 1, ',');
+        return QString::fromStdString(digits);
+    };
+    return QStringLiteral("Receiver memory: %1 of %2 bytes").arg(grouped(needed), grouped(kDescriptorCapacity));
 }
 
 ImagePaths imagePathsFor(const QString &projectPath)
@@ -265,9 +297,9 @@ std::optional<QString> buildImage(const Project &project, Prompter &prompter)
 
     const Descriptor descriptor = writeImageDescriptor(messages);
     if (descriptor.overflow) {
-        prompter.notify(QStringLiteral("The messages do not fit into the receiver: their description needs more "
-                                       "than %1 bytes. Remove some messages or parameters and upload again.")
-                            .arg(kDescriptorCapacity));
+        prompter.notify(QStringLiteral("The messages do not fit into the receiver (%1). Remove some messages or "
+                                       "parameters and upload again.")
+                            .arg(receiverMemoryText(descriptor.needed)));
         return std::nullopt;
     }
 

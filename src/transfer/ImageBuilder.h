@@ -19,9 +19,18 @@ struct Descriptor {
     std::string bytes;
     std::string listing;
     bool overflow = false; // the messages need more than `capacity` bytes
+    std::size_t needed = 0; // the bytes the whole descriptor takes, fitting or not
 };
+enum class DescriptorListing { Write, Skip };
 Descriptor writeImageDescriptor(const std::vector<const MessageDef *> &messages,
-                                std::size_t capacity = kDescriptorCapacity);
+                                std::size_t capacity = kDescriptorCapacity,
+                                DescriptorListing withListing = DescriptorListing::Write);
+
+// The receiver's budget: the bytes of message description that `messages`
+// take in the image (the capacity is kDescriptorCapacity), and the line that
+// tells the user, e.g. "Receiver memory: 12,345 of 65,536 bytes".
+std::size_t descriptorBytesNeeded(const std::vector<const MessageDef *> &messages);
+QString receiverMemoryText(std::size_t needed);
 
 // How the receiver sees each message (what the descriptor encodes).
 std::vector<ImageMessage> describeMessages(const std::vector<const MessageDef *> &messages);
