@@ -16,6 +16,8 @@
 
 #include <QMainWindow>
 #include <QSettings>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -25,6 +27,7 @@ class QToolBar;
 namespace rvf {
 
 class EditorForm;
+class HelpWindow;
 class LogoWidget;
 class ProjectPane;
 class WarningPane;
@@ -75,6 +78,13 @@ public:
     bool waitingForWorker() const { return waitingForWorker_; }
     // How Print asks for the printer: the print dialog, or a test's stand-in.
     void setPrinterChooser(PrinterChooser chooser) { printerChooser_ = std::move(chooser); }
+    // A click on the logo opens the program's web page with this; the
+    // desktop's browser unless a test puts its own.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+    void setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    static QUrl webAddress();
+    HelpWindow *helpWindow() const { return help_; }
+    bool inContextHelp() const { return contextHelp_; }
 
 protected:
     QMenu *createPopupMenu() override;
@@ -88,6 +98,7 @@ private:
     enum class TextEdit { Cut, Copy, Paste, Clear, SelectAll };
 
     void buildPanes();
+    void buildHelp();
     void buildBars();
     void connectCommands();
     void run(Command command);
@@ -108,6 +119,9 @@ private:
     void saveLayout();
     void showAbout();
     void showHelp();
+    void startContextHelp();
+    void endContextHelp();
+    bool helpEvent(QWidget *widget, QEvent *event);
 
     // The models, made in this order and released in the reverse one; the
     // panes that show them are released first (see the destructor).
@@ -140,6 +154,9 @@ private:
     bool endConfirmed_ = false;
     bool menuForTree_ = false; // the tree's context menu is open
     PrinterChooser printerChooser_;
+    UrlOpener urlOpener_;
+    HelpWindow *help_ = nullptr;
+    bool contextHelp_ = false; // the next click asks for the help page of what it hits
 };
 
 } // namespace rvf
