@@ -526,19 +526,24 @@ TEST_F(DesktopTest, F1OpensThePageOfThePaneOrDialogInFocus)
     MainWindow &w = openWindow();
     HelpWindow *help = w.helpWindow();
     ASSERT_NE(help, nullptr);
+    click(messageIndex(nodeTexts().front())); // the form shows a message
     struct Case {
         const char *where;
         QWidget *focusOn;
         const char *page;
     };
     const Case cases[] = {
-        {"a field of the editor form", control("description"), "message-editor.html"},
+        {"the editor form's parameter list", w.editorForm()->parameterTree(), "message-editor.html"},
         {"the project tree", tree(), "project-tree.html"},
         {"the warning pane", w.warningPane(), "warning-window.html"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where);
         ASSERT_NE(c.focusOn, nullptr);
+        // Back to the main window, once the help window's activation is done.
+        QApplication::processEvents();
+        help->close();
+        QApplication::setActiveWindow(&w);
         focus(c.focusOn);
         key(Qt::Key_F1);
         EXPECT_TRUE(help->isVisible());
