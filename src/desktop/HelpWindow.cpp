@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QKeySequence>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
@@ -48,8 +49,8 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     contents_ = bar->addAction(QIcon(QStringLiteral(":/icons/help.svg")), QStringLiteral("&Contents"));
-    back_ = bar->addAction(QStringLiteral("&Back"));
-    forward_ = bar->addAction(QStringLiteral("&Forward"));
+    back_ = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("&Back"));
+    forward_ = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("&Forward"));
     back_->setShortcuts(QKeySequence::Back);
     forward_->setShortcuts(QKeySequence::Forward);
     back_->setEnabled(false);
@@ -57,6 +58,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 
     browser_ = new QTextBrowser(this);
     browser_->setObjectName(QStringLiteral("helpBrowser"));
+    browser_->document()->setDocumentMargin(12);
     // Links to the web go to the user's browser; the pages' own links stay here.
     browser_->setOpenLinks(true);
     browser_->setOpenExternalLinks(true);

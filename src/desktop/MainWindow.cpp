@@ -34,7 +34,11 @@
 
 // The library is static: its resources are registered by hand, from outside
 // any namespace as Qt asks.
-static void initCommandIcons() { Q_INIT_RESOURCE(commands); }
+static void initCommandIcons()
+{
+    Q_INIT_RESOURCE(commands);
+    Q_INIT_RESOURCE(app);
+}
 
 namespace rvf {
 
@@ -82,7 +86,8 @@ MainWindow::MainWindow(Prompter *prompter, Clipboard *clipboard, QWidget *parent
     initCommandIcons();
     setObjectName(QStringLiteral("mainWindow"));
     QMainWindow::setWindowTitle(QStringLiteral("RVF Utility"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/download.svg")));
+    // The program's icon, the one its desktop entry names.
+    setWindowIcon(QIcon(QStringLiteral(":/app/rvf-utility.svg")));
 
     editor_ = std::make_unique<MessageEditor>(prompter_, *this, headers_);
     project_ = std::make_unique<Project>(prompter_, *editor_, clipboard_, *this, log_);
