@@ -648,6 +648,9 @@ TEST(HelpPagesTest, EveryLinkAndEveryNamedPageResolves)
         anchors[page]; // a page without anchors exists too
     }
     ASSERT_TRUE(anchors.contains(QStringLiteral("index.html")));
+    // Every page written is compiled in (help.qrc lists them by name).
+    for (const QString &page : QDir(QStringLiteral(RVF_EXAMPLES_DIR "/../resources/help")).entryList({"*.html"}))
+        EXPECT_TRUE(anchors.contains(page)) << page.toStdString() << " is not in help.qrc";
 
     const auto resolves = [&](const QString &link, const QString &from) {
         if (link.startsWith(QLatin1String("https://")))
