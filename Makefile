@@ -1,4 +1,5 @@
-# The two commands a newcomer needs: `make run` and `make test`.
+# The two commands a newcomer needs: `make run` and `make test`; `make package`
+# builds the Debian package.
 
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
@@ -8,7 +9,7 @@ DEMO := examples/demo
 FUZZ_SECONDS ?= 60
 CI_FUZZ_SECONDS ?= 30
 
-.PHONY: deps run test fuzz bench clean
+.PHONY: deps run test fuzz bench package clean
 
 deps:
 	@bash scripts/install-deps
@@ -51,6 +52,13 @@ bench: deps $(RELEASE_DIR)/CMakeCache.txt
 	$(RELEASE_DIR)/bin/bench_download
 	$(RELEASE_DIR)/bin/bench_available
 	$(RELEASE_DIR)/bin/bench_window
+
+# The Debian package (CPack): the programs, the receiver's files, the desktop
+# entry, icon, metainfo and help pages, installed under /usr.
+package: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	cd $(RELEASE_DIR) && cpack -G DEB
+	@ls $(RELEASE_DIR)/*.deb
 
 clean:
 	rm -rf build

@@ -3,10 +3,12 @@
 
 #include "Commands.h"
 #include "DemoProject.h"
+#include "HelpWindow.h"
 #include "ImageBuilder.h"
 #include "LogoWidget.h"
 #include "MainWindow.h"
 #include "Panes.h"
+#include "PortSettingsDialog.h"
 #include "ProjectTexts.h"
 #include "ScriptedLinks.h"
 #include "Simulator.h"
@@ -19,15 +21,22 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSet>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -464,7 +473,7 @@ TEST_F(DesktopTest, ToolBarOrderAndSeparators)
         order << (action->isSeparator() ? QStringLiteral("|") : action->toolTip());
     EXPECT_EQ(order.join(QLatin1Char(',')),
               QStringLiteral("New project,Open project,Save project,|,Add new message,|,Cut,Copy,Paste,Undo,Delete,|,"
-                             "Print,|,Upload,Stop connection,Download,|,About,Help Topics"));
+                             "Print,|,Upload,Stop connection,Download,|,About,Help"));
 }
 
 TEST_F(DesktopTest, AboutBoxCarriesBothVersions)
@@ -549,6 +558,192 @@ TEST_F(DesktopTest, LayoutAndRecentProjectsAreRememberedBetweenRuns)
 }
 
 // --- one running copy ---------------------------------------------------------------
+
+// --- help ----------------------------------------------------------------------
+
+TEST_F(DesktopTest, F1OpensThePageOfThePaneOrDialogInFocus)
+{
+    MainWindow &w = openWindow();
+    HelpWindow *help = w.helpWindow();
+    ASSERT_NE(help, nullptr);
+    click(messageIndex(nodeTexts().front())); // the form shows a message
+    struct Case {
+        const char *where;
+        QWidget *focusOn;
+        const char *page;
+    };
+    const Case cases[] = {
+        {"the editor form's parameter list", w.editorForm()->parameterTree(), "message-editor.html"},
+        {"the project tree", tree(), "project-tree.html"},
+        {"the warning pane", w.warningPane(), "warning-window.html"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_NE(c.focusOn, nullptr);
+        // Back to the main window, once the help window's activation is done.
+        QApplication::processEvents();
+        help->close();
+        QApplication::setActiveWindow(&w);
+        focus(c.focusOn);
+        key(Qt::Key_F1);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(help->currentPage(), QLatin1String(c.page));
+        EXPECT_EQ(w.findChildren<HelpWindow *>().size(), 1) << "one help window, reused";
+    }
+    // Help Topics of the Help menu: the index.
+    w.action(Command::HelpTopics)->trigger();
+    EXPECT_EQ(help->currentPage(), QStringLiteral("index.html"));
+}
+
+TEST_F(DesktopTest, PortSettingsHelpOpensHelpTopicsAboveTheModalDialog)
+{
+    MainWindow &w = openWindow(false);
+    PortSettingsDialog dialog(&w);
+    dialog.setChoices({QStringLiteral("/dev/ttyS0")}, {}, {QStringLiteral("115200")}, QStringLiteral("115200"));
+    dialog.open();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    w.helpWindow()->showPage(QStringLiteral("edit-menu.html"));
+
+    QPushButton *helpButton = dialog.buttons()->button(QDialogButtonBox::Help);
+    ASSERT_NE(helpButton, nullptr);
+    QTest::mouseClick(helpButton, Qt::LeftButton);
+    EXPECT_TRUE(w.helpWindow()->isVisible());
+    EXPECT_EQ(w.helpWindow()->currentPage(), QStringLiteral("index.html"));
+    // Not blocked by the dialog: it is the modal window now, until closed.
+    EXPECT_EQ(QApplication::activeModalWidget(), w.helpWindow());
+
+    // F1 in the dialog asks the same.
+    w.helpWindow()->close();
+    w.helpWindow()->showPage(QStringLiteral("edit-menu.html"));
+    QApplication::setActiveWindow(&dialog);
+    focus(dialog.portList());
+    key(Qt::Key_F1);
+    EXPECT_EQ(w.helpWindow()->currentPage(), QStringLiteral("index.html"));
+    w.helpWindow()->close();
+    dialog.reject();
+
+    // Asked from the main window again, the help window is an ordinary one.
+    w.action(Command::HelpTopics)->trigger();
+    EXPECT_EQ(w.helpWindow()->windowModality(), Qt::NonModal);
+}
+
+TEST_F(DesktopTest, ContextHelpTakesTheNextClickAsTheQuestion)
+{
+    MainWindow &w = openWindow();
+    QWidget *upload = w.toolBar()->widgetForAction(w.action(Command::Upload));
+    ASSERT_NE(upload, nullptr);
+    w.action(Command::ContextHelp)->trigger();
+    EXPECT_TRUE(w.inContextHelp());
+    // The click names the command; the upload does not start (the scripted
+    // prompter would fail on its first question).
+    QTest::mouseClick(upload, Qt::LeftButton);
+    EXPECT_FALSE(w.inContextHelp());
+    EXPECT_EQ(w.helpWindow()->currentPage(), QStringLiteral("file-menu.html#upload"));
+
+    w.action(Command::ContextHelp)->trigger();
+    QTest::mouseClick(w.warningPane()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(w.helpWindow()->currentPage(), QStringLiteral("warning-window.html"));
+
+    w.action(Command::ContextHelp)->trigger();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.inContextHelp());
+}
+
+TEST_F(DesktopTest, ClickingTheLogoAsksForTheWebPage)
+{
+    MainWindow &w = openWindow(false);
+    QList<QUrl> opened;
+    w.setUrlOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    QTest::mouseClick(w.logo(), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), MainWindow::webAddress());
+    EXPECT_EQ(opened.front().scheme(), QStringLiteral("https"));
+    QTest::mouseClick(w.logo(), Qt::RightButton);
+    EXPECT_EQ(opened.size(), 1) << "only the left button opens it";
+}
+
+// Every link of every page, every page a command or a window names, leads to a
+// page that exists and to an anchor on it; every page can be reached from the
+// Help Topics.
+TEST(HelpPagesTest, EveryLinkAndEveryNamedPageResolves)
+{
+    HelpWindow window; // registers the pages
+    const QRegularExpression href(QStringLiteral(R"re(href="([^"]*)")re"));
+    const QRegularExpression name(QStringLiteral(R"re(<a name="([^"]+)")re"));
+    QMap<QString, QSet<QString>> anchors;
+    QMap<QString, QStringList> links;
+    for (QDirIterator it(help::resourceDir()); it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        const QString page = QFileInfo(path).fileName();
+        for (const auto &m : name.globalMatch(text))
+            anchors[page].insert(m.captured(1));
+        for (const auto &m : href.globalMatch(text))
+            links[page] << m.captured(1);
+        anchors[page]; // a page without anchors exists too
+    }
+    ASSERT_TRUE(anchors.contains(QStringLiteral("index.html")));
+    // Every page written is compiled in (help.qrc lists them by name).
+    for (const QString &page : QDir(QStringLiteral(RVF_EXAMPLES_DIR "/../resources/help")).entryList({"*.html"}))
+        EXPECT_TRUE(anchors.contains(page)) << page.toStdString() << " is not in help.qrc";
+
+    const auto resolves = [&](const QString &link, const QString &from) {
+        if (link.startsWith(QLatin1String("https://")))
+            return true;
+        const QString page = link.section(QLatin1Char('#'), 0, 0);
+        const QString anchor = link.section(QLatin1Char('#'), 1);
+        const QString target = page.isEmpty() ? from : page;
+        return anchors.contains(target) && (anchor.isEmpty() || anchors[target].contains(anchor));
+    };
+    QStringList named;
+    for (int i = 0; i < kCommandCount; ++i)
+        named << helpPageOf(static_cast<Command>(i));
+    for (const char *page : {help::kTopics, help::kMainWindow, help::kProjectTree, help::kMessageEditor,
+                             help::kWarningWindow, help::kNewTitleDialog, help::kAbout, help::kPrinting})
+        named << QString::fromLatin1(page);
+    links[QStringLiteral("(named by the program)")] = named;
+
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+        for (const QString &link : it.value())
+            EXPECT_TRUE(resolves(link, it.key())) << it.key().toStdString() << " -> " << link.toStdString();
+
+    QSet<QString> reached{QStringLiteral("index.html")};
+    QStringList queue{QStringLiteral("index.html")};
+    while (!queue.isEmpty()) {
+        const QString page = queue.takeFirst();
+        for (const QString &link : links.value(page)) {
+            const QString target = link.section(QLatin1Char('#'), 0, 0);
+            if (!target.isEmpty() && anchors.contains(target) && !reached.contains(target)) {
+                reached.insert(target);
+                queue << target;
+            }
+        }
+    }
+    for (const QString &page : anchors.keys())
+        EXPECT_TRUE(reached.contains(page)) << page.toStdString() << " cannot be reached from Help Topics";
+}
+
+TEST(HelpPagesTest, TheBrowserFollowsLinksAndGoesBackAndForward)
+{
+    HelpWindow window;
+    window.showPage(QStringLiteral("index.html"));
+    EXPECT_FALSE(window.backAction()->isEnabled());
+    window.showPage(QStringLiteral("file-menu.html#upload"));
+    EXPECT_EQ(window.currentPage(), QStringLiteral("file-menu.html#upload"));
+    EXPECT_TRUE(window.browser()->toPlainText().contains(QStringLiteral("Loading successfully complete.")));
+    window.backAction()->trigger();
+    EXPECT_EQ(window.currentPage(), QStringLiteral("index.html"));
+    window.forwardAction()->trigger();
+    EXPECT_EQ(window.currentPage(), QStringLiteral("file-menu.html#upload"));
+    window.contentsAction()->trigger();
+    EXPECT_EQ(window.currentPage(), QStringLiteral("index.html"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("RVF Utility Help - Help Topics"));
+}
 
 TEST(SingleInstanceTest, ASecondStartIsRefusedAndRaisesTheFirst)
 {

@@ -4,6 +4,7 @@
 #include "CliCommon.h"
 #include "ImageBuilder.h"
 #include "PortSettings.h"
+#include "ProgramFiles.h"
 #include "Project.h"
 #include "TransferController.h"
 #include "TransferTexts.h"
@@ -79,7 +80,7 @@ int upload(const QStringList &arguments)
             return int(ExitBadInput);
         prompter.portChoice = choice;
         StatusLine status;
-        TransferController transfers(project, prompter, status, nullptr, QCoreApplication::applicationDirPath());
+        TransferController transfers(project, prompter, status, nullptr, transferFilesDir());
         int result = -1;
         QEventLoop loop;
         QObject::connect(&transfers, &TransferController::uploadFinished, &loop, [&](int code) {
@@ -134,7 +135,7 @@ int download(const QStringList &arguments)
     StatusLine status;
     WarningLog log;
     Project project(prompter, editor, clipboard, status, log);
-    TransferController transfers(project, prompter, status, nullptr, QCoreApplication::applicationDirPath());
+    TransferController transfers(project, prompter, status, nullptr, transferFilesDir());
     QObject::connect(&transfers, &TransferController::downloadProgress, &transfers, [&](int percent) {
         status.setStatusText(QStringLiteral("Downloading RVF data... %1%").arg(percent));
     });

@@ -1,5 +1,6 @@
 #include "AboutDialog.h"
 
+#include "HelpWindow.h"
 #include "ui_AboutDialog.h"
 
 namespace rvf {
@@ -7,6 +8,7 @@ namespace rvf {
 AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Ui::AboutDialog>())
 {
     ui_->setupUi(this);
+    help::setHelpPage(this, QString::fromLatin1(help::kAbout));
     ui_->version->setText(QStringLiteral("Version %1").arg(QLatin1String(kVersion)));
     ui_->formatVersion->setText(QLatin1String(kFormatVersionLine));
     setFixedSize(sizeHint());

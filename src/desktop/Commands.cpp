@@ -75,8 +75,9 @@ const std::vector<Entry> &table()
         {Command::NextPane, "Ne&xt Pane", {keys(K::Key_F6)}, "Move to the next pane", nullptr, nullptr},
         {Command::PreviousPane, "Pre&vious Pane", {keys(Qt::SHIFT | K::Key_F6)}, "Move to the previous pane", nullptr,
          nullptr},
-        {Command::HelpTopics, "&Help Topics", {keys(K::Key_F1)}, "How the windows and commands work", "Help Topics",
-         "help"},
+        {Command::HelpTopics, "&Help Topics", {}, "How the windows and commands work", "Help Topics", "help"},
+        {Command::ContextHelp, "&Context Help", {keys(Qt::SHIFT | K::Key_F1)},
+         "Click a pane or a button to read its help page", "Help", "help"},
         {Command::About, "&About RVF Utility...", {}, "Program version and copyright", "About", "about"},
     };
     return entries;
@@ -111,6 +112,48 @@ std::optional<Command> fromCommandId(int id)
     if (id >= ID_RECENT_FIRST && id < ID_RECENT_FIRST + 5)
         return static_cast<Command>(static_cast<int>(Command::RecentProject1) + (id - ID_RECENT_FIRST));
     return std::nullopt;
+}
+
+QString helpPageOf(Command command)
+{
+    const char *page = "index.html";
+    switch (command) {
+    case Command::New: page = "file-menu.html#new"; break;
+    case Command::Open: page = "file-menu.html#open"; break;
+    case Command::Save: page = "file-menu.html#save"; break;
+    case Command::SaveAs: page = "file-menu.html#save-as"; break;
+    case Command::AttachDataFile: page = "file-menu.html#data-file"; break;
+    case Command::Upload: page = "file-menu.html#upload"; break;
+    case Command::Download: page = "file-menu.html#download"; break;
+    case Command::StopConnection: page = "file-menu.html#stop"; break;
+    case Command::Print: page = "printing.html#print"; break;
+    case Command::PrintPreview: page = "printing.html#preview"; break;
+    case Command::ExportPdf: page = "printing.html#pdf"; break;
+    case Command::RecentProject1:
+    case Command::RecentProject2:
+    case Command::RecentProject3:
+    case Command::RecentProject4:
+    case Command::RecentProject5: page = "file-menu.html#recent"; break;
+    case Command::Exit: page = "file-menu.html#exit"; break;
+    case Command::AddNewMessage: page = "edit-menu.html#add"; break;
+    case Command::EditMessage: page = "edit-menu.html#edit"; break;
+    case Command::Cut: page = "edit-menu.html#cut"; break;
+    case Command::Copy: page = "edit-menu.html#copy"; break;
+    case Command::Paste: page = "edit-menu.html#paste"; break;
+    case Command::Undo: page = "edit-menu.html#undo"; break;
+    case Command::Redo: page = "edit-menu.html#redo"; break;
+    case Command::Delete: page = "edit-menu.html#delete"; break;
+    case Command::SelectAll: page = "edit-menu.html#select-all"; break;
+    case Command::ToggleToolbar: page = "view-menu.html#toolbar"; break;
+    case Command::ClearWarnings: page = "view-menu.html#clear"; break;
+    case Command::ShowWarnings: page = "view-menu.html#show"; break;
+    case Command::NextPane:
+    case Command::PreviousPane: page = "view-menu.html#panes"; break;
+    case Command::HelpTopics: page = "help-menu.html#topics"; break;
+    case Command::ContextHelp: page = "help-menu.html#context"; break;
+    case Command::About: page = "help-menu.html#about"; break;
+    }
+    return QString::fromLatin1(page);
 }
 
 CommandTable::CommandTable(QObject *owner)
@@ -177,7 +220,7 @@ void CommandTable::fillToolBar(QToolBar *bar)
          {std::optional<Command>(Command::New), {Command::Open}, {Command::Save}, separator, {Command::AddNewMessage},
           separator, {Command::Cut}, {Command::Copy}, {Command::Paste}, {Command::Undo}, {Command::Delete}, separator,
           {Command::Print}, separator, {Command::Upload}, {Command::StopConnection}, {Command::Download}, separator,
-          {Command::About}, {Command::HelpTopics}}) {
+          {Command::About}, {Command::ContextHelp}}) {
         if (item)
             bar->addAction(action(*item));
         else

@@ -24,12 +24,15 @@ enum class Command {
     RecentProject1, RecentProject2, RecentProject3, RecentProject4, RecentProject5, Exit,
     AddNewMessage, EditMessage, Cut, Copy, Paste, Undo, Redo, Delete, SelectAll,
     ToggleToolbar, ClearWarnings, ShowWarnings, NextPane, PreviousPane,
-    HelpTopics, About,
+    HelpTopics, ContextHelp, About,
 };
 inline constexpr int kCommandCount = static_cast<int>(Command::About) + 1;
 
 // The command of a core command id (CoreLinks.h), if it has one.
 std::optional<Command> fromCommandId(int id);
+
+// The help page that describes the command, with its anchor.
+QString helpPageOf(Command command);
 
 class CommandTable {
 public:

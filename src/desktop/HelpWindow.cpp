@@ -1,49 +1,122 @@
 #include "HelpWindow.h"
 
-#include <QDialogButtonBox>
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QStyle>
 #include <QTextBrowser>
+#include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
+
+// The library is static: its resources are registered by hand, from outside
+// any namespace as Qt asks.
+static void initHelpPages() { Q_INIT_RESOURCE(help); }
 
 namespace rvf {
 
+namespace help {
+
 namespace {
-const char *const kPage = R"(<h2>RVF Utility</h2>
-<p>A project keeps the user-defined messages of a receiver together with the receiver data file that names the
-data items they can carry.</p>
-<h3>The window</h3>
-<ul>
-<li><b>Project tree</b> (left): the messages of the project. A click shows a message in the editor; Ctrl+click
-and Shift+click mark several messages for Copy, Cut, Delete and Print. A double click, or Edit &gt; Edit Message,
-lets you change the message shown. The right mouse button opens the Edit menu.</li>
-<li><b>Message editor</b> (right): the header, title, description and type of the message, its parameters and
-their output format, and the data items that can be added. Save Message stores the edits, Cancel drops them.</li>
-<li><b>Warning window</b> (bottom): what was found wrong in the files that were read. View &gt; Show warning
-window hides and shows it; View &gt; Clear warning window empties it.</li>
-</ul>
-<h3>Keys</h3>
-<table>
-<tr><td>F6 / Shift+F6</td><td>next / previous pane</td></tr>
-<tr><td>Ctrl+X, Ctrl+C, Ctrl+V</td><td>cut, copy, paste (messages in the tree, text in a field)</td></tr>
-<tr><td>Ctrl+Z</td><td>undo: the project's last change in the tree, the editor's last change elsewhere</td></tr>
-<tr><td>Ctrl+A</td><td>select all messages, or all text of a field</td></tr>
-<tr><td>Delete</td><td>delete the marked messages</td></tr>
-</table>
-<h3>Receiver</h3>
-<p>File &gt; Upload loads the project's messages into the receiver; File &gt; Download reads them from it;
-File &gt; Stop connection ends a transfer. The logo in the top-right corner moves while a transfer runs.</p>)";
+const char *const kPageProperty = "rvfHelpPage";
 }
 
-HelpWindow::HelpWindow(QWidget *parent) : QDialog(parent)
+QString resourceDir() { return QStringLiteral(":/help"); }
+
+void setHelpPage(QWidget *widget, const QString &page) { widget->setProperty(kPageProperty, page); }
+
+QString helpPageFor(const QWidget *widget)
 {
-    setWindowTitle(QStringLiteral("RVF Utility Help Topics"));
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QVariant page = w->property(kPageProperty);
+        if (page.isValid())
+            return page.toString();
+    }
+    return QString::fromLatin1(kTopics);
+}
+
+} // namespace help
+
+QPointer<HelpWindow> HelpWindow::current_;
+
+HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    initHelpPages();
+    setObjectName(QStringLiteral("helpWindow"));
+    setWindowTitle(QStringLiteral("RVF Utility Help"));
+
+    auto *bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    contents_ = bar->addAction(QIcon(QStringLiteral(":/icons/help.svg")), QStringLiteral("&Contents"));
+    back_ = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("&Back"));
+    forward_ = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("&Forward"));
+    back_->setShortcuts(QKeySequence::Back);
+    forward_->setShortcuts(QKeySequence::Forward);
+    back_->setEnabled(false);
+    forward_->setEnabled(false);
+
+    browser_ = new QTextBrowser(this);
+    browser_->setObjectName(QStringLiteral("helpBrowser"));
+    browser_->document()->setDocumentMargin(12);
+    // Links to the web go to the user's browser; the pages' own links stay here.
+    browser_->setOpenLinks(true);
+    browser_->setOpenExternalLinks(true);
+
+    connect(contents_, &QAction::triggered, this, [this] { showPage(QString::fromLatin1(help::kTopics)); });
+    connect(back_, &QAction::triggered, browser_, &QTextBrowser::backward);
+    connect(forward_, &QAction::triggered, browser_, &QTextBrowser::forward);
+    connect(browser_, &QTextBrowser::backwardAvailable, back_, &QAction::setEnabled);
+    connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QAction::setEnabled);
+    connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+        const QString title = browser_->documentTitle();
+        setWindowTitle(title.isEmpty() ? QStringLiteral("RVF Utility Help")
+                                       : QStringLiteral("RVF Utility Help - ") + title);
+    });
+
     auto *layout = new QVBoxLayout(this);
-    auto *page = new QTextBrowser(this);
-    page->setHtml(QString::fromUtf8(kPage));
-    layout->addWidget(page);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
-    layout->addWidget(buttons);
-    resize(520, 460);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(browser_, 1);
+    resize(640, 560);
+    current_ = this;
+}
+
+HelpWindow::~HelpWindow() = default;
+
+HelpWindow *HelpWindow::instance() { return current_.data(); }
+
+bool HelpWindow::open(const QString &page)
+{
+    HelpWindow *window = current_.data();
+    if (!window)
+        return false;
+    QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality wanted = modal && modal != window ? Qt::ApplicationModal : Qt::NonModal;
+    if (window->windowModality() != wanted) {
+        // Modality changes only take effect while the window is hidden.
+        window->hide();
+        window->setWindowModality(wanted);
+    }
+    window->showPage(page);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return true;
+}
+
+void HelpWindow::showPage(const QString &page)
+{
+    browser_->setSource(QUrl(QStringLiteral("qrc") + help::resourceDir() + QLatin1Char('/') +
+                             (page.isEmpty() ? QString::fromLatin1(help::kTopics) : page)));
+}
+
+QString HelpWindow::currentPage() const
+{
+    const QUrl source = browser_->source();
+    const QString file = source.path().section(QLatin1Char('/'), -1);
+    return source.fragment().isEmpty() ? file : file + QLatin1Char('#') + source.fragment();
 }
 
 } // namespace rvf

@@ -1,5 +1,6 @@
 #include "LogoWidget.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,6 +11,7 @@ LogoWidget::LogoWidget(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("Quellmark Logo"));
     setFixedSize(kWidth, kHeight);
     setToolTip(QStringLiteral("Quellmark"));
+    setCursor(Qt::PointingHandCursor);
     timer_.setInterval(90);
     connect(&timer_, &QTimer::timeout, this, [this] {
         frame_ = (frame_ + 1) % kFrames;
@@ -28,6 +30,14 @@ void LogoWidget::stop()
     timer_.stop();
     frame_ = 0;
     update();
+}
+
+void LogoWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A press dragged off the logo before its release is no click.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void LogoWidget::paintEvent(QPaintEvent *)

@@ -7,6 +7,7 @@
 #include "FileChoosers.h"
 #include "HelpWindow.h"
 #include "LogoWidget.h"
+#include "ProgramFiles.h"
 #include "UserSettings.h"
 #include "WarningPane.h"
 
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,11 +32,16 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 // The library is static: its resources are registered by hand, from outside
 // any namespace as Qt asks.
-static void initCommandIcons() { Q_INIT_RESOURCE(commands); }
+static void initCommandIcons()
+{
+    Q_INIT_RESOURCE(commands);
+    Q_INIT_RESOURCE(app);
+}
 
 namespace rvf {
 
@@ -82,7 +89,8 @@ MainWindow::MainWindow(Prompter *prompter, Clipboard *clipboard, QWidget *parent
     initCommandIcons();
     setObjectName(QStringLiteral("mainWindow"));
     QMainWindow::setWindowTitle(QStringLiteral("RVF Utility"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/download.svg")));
+    // The program's icon, the one its desktop entry names.
+    setWindowIcon(QIcon(QStringLiteral(":/app/rvf-utility.svg")));
 
     editor_ = std::make_unique<MessageEditor>(prompter_, *this, headers_);
     project_ = std::make_unique<Project>(prompter_, *editor_, clipboard_, *this, log_);
@@ -90,12 +98,13 @@ MainWindow::MainWindow(Prompter *prompter, Clipboard *clipboard, QWidget *parent
     editor_->loadRememberedHeaders();
     project_->recentProjects().load(*settings_);
     transfers_ = std::make_unique<TransferController>(*project_, prompter_, *this, settings_.get(),
-                                                      QCoreApplication::applicationDirPath());
+                                                      transferFilesDir());
     commands_ = std::make_unique<CommandTable>(this);
 
     buildBars();
     buildPanes();
     connectCommands();
+    buildHelp();
     updateRecentMenu();
     qApp->installEventFilter(this);
     placeOnScreen();
@@ -103,6 +112,7 @@ MainWindow::MainWindow(Prompter *prompter, Clipboard *clipboard, QWidget *parent
 
 MainWindow::~MainWindow()
 {
+    endContextHelp();
     qApp->removeEventFilter(this);
     // The panes hold references to the models: they go before the members.
     std::unique_ptr<QWidget> panes(takeCentralWidget());
@@ -193,6 +203,26 @@ void MainWindow::connectCommands()
             [this](bool can) { action(Command::Redo)->setEnabled(can && !treeHasFocus()); });
     connect(transfers_.get(), &TransferController::downloadFinished, this, &MainWindow::afterCommand);
 }
+
+// The pages of the panes for F1 and the context help; the frame itself has
+// the Help Topics. The logo leads to the program's web page.
+void MainWindow::buildHelp()
+{
+    help_ = new HelpWindow(this);
+    help::setHelpPage(this, QString::fromLatin1(help::kTopics));
+    help::setHelpPage(projectPane_, QString::fromLatin1(help::kProjectTree));
+    help::setHelpPage(editorForm_, QString::fromLatin1(help::kMessageEditor));
+    help::setHelpPage(warningPane_, QString::fromLatin1(help::kWarningWindow));
+    // Its own shortcut also while the tool bar is hidden.
+    addAction(action(Command::ContextHelp));
+    connect(logo_, &LogoWidget::clicked, this, [this] {
+        const UrlOpener &open = urlOpener_ ? urlOpener_ : UrlOpener(&QDesktopServices::openUrl);
+        // A browser that cannot be found or started shows nothing, as before.
+        open(webAddress());
+    });
+}
+
+QUrl MainWindow::webAddress() { return QUrl(QStringLiteral(RVF_HOMEPAGE)); }
 
 void MainWindow::placeOnScreen()
 {
@@ -318,6 +348,7 @@ void MainWindow::previewSelected()
         return;
     QPrintPreviewDialog preview(this);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
+    help::setHelpPage(&preview, helpPageOf(Command::PrintPreview));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [&](QPrinter *printer) { printText(*text, *printer); });
     preview.exec();
@@ -375,6 +406,7 @@ void MainWindow::run(Command command)
     case Command::NextPane: cyclePanes(1); break;
     case Command::PreviousPane: cyclePanes(-1); break;
     case Command::HelpTopics: showHelp(); break;
+    case Command::ContextHelp: startContextHelp(); break;
     case Command::About: showAbout(); break;
     }
     afterCommand();
@@ -550,14 +582,62 @@ void MainWindow::showAbout()
     dialog.exec();
 }
 
-void MainWindow::showHelp()
+void MainWindow::showHelp() { HelpWindow::open(QString::fromLatin1(help::kTopics)); }
+
+void MainWindow::startContextHelp()
 {
-    auto *help = findChild<HelpWindow *>();
-    if (!help)
-        help = new HelpWindow(this);
-    help->show();
-    help->raise();
-    help->activateWindow();
+    if (contextHelp_)
+        return;
+    contextHelp_ = true;
+    QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+}
+
+void MainWindow::endContextHelp()
+{
+    if (!contextHelp_)
+        return;
+    contextHelp_ = false;
+    QApplication::restoreOverrideCursor();
+}
+
+// F1 anywhere in the program but the help window: the page of the command
+// under the mouse in an open menu, else of the focused widget's pane or
+// dialog. In context help the next click names the widget instead, Escape
+// ends it.
+bool MainWindow::helpEvent(QWidget *widget, QEvent *event)
+{
+    if (!widget || widget->window() == help_)
+        return false;
+    const auto pageOf = [this](QWidget *target) {
+        QAction *command = nullptr;
+        if (auto *menu = qobject_cast<QMenu *>(target))
+            command = menu->activeAction();
+        else if (auto *button = qobject_cast<QToolButton *>(target))
+            command = button->defaultAction();
+        for (int i = 0; command && i < kCommandCount; ++i)
+            if (action(static_cast<Command>(i)) == command)
+                return helpPageOf(static_cast<Command>(i));
+        return help::helpPageFor(target);
+    };
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (contextHelp_ && key->key() == Qt::Key_Escape) {
+            endContextHelp();
+            return true;
+        }
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
+            return false;
+        QWidget *focus = QApplication::focusWidget();
+        HelpWindow::open(pageOf(qobject_cast<QMenu *>(widget) || !focus ? widget : focus));
+        return true;
+    }
+    if (contextHelp_ && event->type() == QEvent::MouseButtonPress) {
+        endContextHelp();
+        // The click is the question, not a click on the widget.
+        HelpWindow::open(pageOf(widget));
+        return true;
+    }
+    return false;
 }
 
 QMenu *MainWindow::createPopupMenu()
@@ -585,6 +665,9 @@ bool MainWindow::event(QEvent *event)
 // keys are taken before a field sees them.
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) &&
+        helpEvent(qobject_cast<QWidget *>(watched), event))
+        return true;
     if (event->type() == QEvent::KeyPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this && !treeHasFocus()) {

@@ -16,6 +16,8 @@
 
 #include <QMainWindow>
 #include <QSettings>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -26,6 +28,7 @@ class QToolBar;
 namespace rvf {
 
 class EditorForm;
+class HelpWindow;
 class LogoWidget;
 class ProjectPane;
 class WarningPane;
@@ -78,6 +81,13 @@ public:
     bool waitingForWorker() const { return waitingForWorker_; }
     // How Print asks for the printer: the print dialog, or a test's stand-in.
     void setPrinterChooser(PrinterChooser chooser) { printerChooser_ = std::move(chooser); }
+    // A click on the logo opens the program's web page with this; the
+    // desktop's browser unless a test puts its own.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+    void setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    static QUrl webAddress();
+    HelpWindow *helpWindow() const { return help_; }
+    bool inContextHelp() const { return contextHelp_; }
 
 protected:
     QMenu *createPopupMenu() override;
@@ -91,6 +101,7 @@ private:
     enum class TextEdit { Cut, Copy, Paste, Clear, SelectAll };
 
     void buildPanes();
+    void buildHelp();
     void buildBars();
     void connectCommands();
     void run(Command command);
@@ -115,6 +126,9 @@ private:
     // change, so that typing stays cheap on large projects.
     void scheduleReceiverMemory();
     void updateReceiverMemory();
+    void startContextHelp();
+    void endContextHelp();
+    bool helpEvent(QWidget *widget, QEvent *event);
 
     // The models, made in this order and released in the reverse one; the
     // panes that show them are released first (see the destructor).
@@ -149,6 +163,9 @@ private:
     bool endConfirmed_ = false;
     bool menuForTree_ = false; // the tree's context menu is open
     PrinterChooser printerChooser_;
+    UrlOpener urlOpener_;
+    HelpWindow *help_ = nullptr;
+    bool contextHelp_ = false; // the next click asks for the help page of what it hits
 };
 
 } // namespace rvf

@@ -1,6 +1,7 @@
 #include "NewTitleDialog.h"
 
 #include "NewTitleRules.h"
+#include "HelpWindow.h"
 #include "ui_NewTitleDialog.h"
 
 #include <QValidator>
@@ -26,6 +27,7 @@ NewTitleDialog::NewTitleDialog(Prompter &prompter, QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::NewTitleDialog>()), prompter_(prompter)
 {
     ui_->setupUi(this);
+    help::setHelpPage(this, QString::fromLatin1(help::kNewTitleDialog));
     setWindowTitle(newTitleCaption());
     ui_->prompt->setText(newTitlePrompt());
     ui_->title->setValidator(new CapitalsValidator(ui_->title));

@@ -1,5 +1,6 @@
 #include "PortSettingsDialog.h"
 
+#include "HelpWindow.h"
 #include "ui_PortSettingsDialog.h"
 
 #include <algorithm>
@@ -10,6 +11,10 @@ PortSettingsDialog::PortSettingsDialog(QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::PortSettingsDialog>())
 {
     ui_->setupUi(this);
+    // This dialog's help is the Help Topics, as for the main window.
+    help::setHelpPage(this, QString::fromLatin1(help::kTopics));
+    connect(ui_->buttons, &QDialogButtonBox::helpRequested, this,
+            [] { HelpWindow::open(QString::fromLatin1(help::kTopics)); });
 }
 
 PortSettingsDialog::~PortSettingsDialog() = default;
@@ -32,5 +37,6 @@ QString PortSettingsDialog::port() const { return ui_->port->currentText(); }
 QString PortSettingsDialog::baudRate() const { return ui_->baudRate->currentText(); }
 QComboBox *PortSettingsDialog::portList() const { return ui_->port; }
 QComboBox *PortSettingsDialog::baudRateList() const { return ui_->baudRate; }
+QDialogButtonBox *PortSettingsDialog::buttons() const { return ui_->buttons; }
 
 } // namespace rvf

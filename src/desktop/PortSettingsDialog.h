@@ -13,6 +13,7 @@ class PortSettingsDialog;
 }
 
 class QComboBox;
+class QDialogButtonBox;
 
 namespace rvf {
 
@@ -30,6 +31,7 @@ public:
 
     QComboBox *portList() const;
     QComboBox *baudRateList() const;
+    QDialogButtonBox *buttons() const;
 
 private:
     std::unique_ptr<Ui::PortSettingsDialog> ui_;
