@@ -228,14 +228,19 @@ void Simulator::deliverInput()
             front.rate == 0
                 ? front.bytes.size()
                 : static_cast<std::size_t>(std::min<std::uint64_t>(front.bytes.size(), bytesOnLine(now - front.start, front.rate)));
-        if (due > delivered_) {
+        // Up to one line feed at a time, so that each sentence is answered
+        // from the moment its own last byte arrived.
+        while (delivered_ < due) {
+            const std::size_t lf = front.bytes.find('\n', delivered_);
+            const std::size_t upTo = lf < due ? lf + 1 : due;
             std::vector<std::string> lines;
-            framer_.feed(std::string_view(front.bytes).substr(delivered_, due - delivered_), lines);
-            delivered_ = due;
+            framer_.feed(std::string_view(front.bytes).substr(delivered_, upTo - delivered_), lines);
+            delivered_ = upTo;
+            const auto arrived = front.rate == 0 ? now : front.start + lineTime(upTo, front.rate);
             for (const std::string &line : lines) {
                 logLine('<', line);
                 for (Reply &reply : receiver_.handleLine(line))
-                    send(std::move(reply));
+                    send(std::move(reply), arrived);
             }
         }
         if (delivered_ < front.bytes.size())
@@ -245,10 +250,10 @@ void Simulator::deliverInput()
     }
 }
 
-void Simulator::send(Reply reply)
+void Simulator::send(Reply reply, Clock::time_point answers)
 {
     logLine('>', reply.logText);
-    queue_.push_back(Pending{std::move(reply.bytes), reply.rateAfter});
+    queue_.push_back(Pending{std::move(reply.bytes), reply.rateAfter, answers});
 }
 
 void Simulator::pumpOutput()
@@ -258,9 +263,11 @@ void Simulator::pumpOutput()
         const auto now = Clock::now();
         std::size_t allowed = front.bytes.size() - sent_;
         if (options_.pace) {
-            // Back to back with the previous reply if that one is still on the wire.
+            // From the moment the query had arrived (the receiver answers at
+            // once; this process waking late is no part of the line), back to
+            // back with the previous reply if that one is still on the wire.
             if (!frontStart_)
-                frontStart_ = std::max(now, wireFree_);
+                frontStart_ = std::max(front.answers, wireFree_);
             const std::size_t due = static_cast<std::size_t>(
                 std::min<std::uint64_t>(front.bytes.size(), bytesOnLine(now - *frontStart_, receiver_.rate())));
             allowed = due > sent_ ? due - sent_ : 0;

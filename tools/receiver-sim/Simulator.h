@@ -69,6 +69,9 @@ private:
     struct Pending {
         std::string bytes;
         std::optional<int> rateAfter;
+        // When the sentence it answers had crossed the line: the reply may
+        // start on the line from then on, however late this process got to it.
+        Clock::time_point answers;
     };
     // Bytes the other side wrote, on their way to the receiver.
     struct Incoming {
@@ -79,7 +82,7 @@ private:
 
     void readInput();
     void deliverInput();
-    void send(Reply reply);
+    void send(Reply reply, Clock::time_point answers);
     void pumpOutput();
     void finishFront();
     void dropOutput();
