@@ -82,6 +82,10 @@ std::string noisyDataFile(int items)
     return out;
 }
 
+// An image block reply on the line (docs/receiver-protocol.md): one per
+// round trip of the block phase.
+constexpr std::uint64_t kBlockReplyBytes = 278;
+
 struct Run {
     bool stored = false;
     double blockPhase = 0; // seconds from the first image query to the last block
@@ -191,6 +195,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     std::vector<double> headlessPhase, windowPhase, headlessRatio, windowRatio, headlessWhole, windowWhole;
+    std::vector<double> headlessAbove, windowAbove; // seconds above the floor per block
     bool ok = true;
     for (int round = 1; round <= rounds; ++round) {
         for (const bool throughWindow : {false, true}) {
@@ -217,6 +222,8 @@ int main(int argc, char **argv)
             (throughWindow ? windowPhase : headlessPhase).push_back(run.blockPhase);
             (throughWindow ? windowRatio : headlessRatio).push_back(ratio);
             (throughWindow ? windowWhole : headlessWhole).push_back(run.whole);
+            const std::uint64_t blocks = std::max<std::uint64_t>(1, run.phase.bytesReceived / kBlockReplyBytes);
+            (throughWindow ? windowAbove : headlessAbove).push_back((run.blockPhase - run.floor) / blocks);
         }
     }
     receiver.terminate();
@@ -224,6 +231,8 @@ int main(int argc, char **argv)
 
     std::printf("median block phase/wire floor   headless %6.4fx   window %6.4fx   (target: within 1.05x, never below 1)\n",
                 median(headlessRatio), median(windowRatio));
+    std::printf("median time above the floor per block (round trip)   headless %.3f ms   window %.3f ms\n",
+                median(headlessAbove) * 1000, median(windowAbove) * 1000);
     std::printf("window/headless                 block phase %6.4fx   whole download %6.4fx   (target: ~1.00)\n",
                 median(windowPhase) / median(headlessPhase), median(windowWhole) / median(headlessWhole));
     if (!ok)
