@@ -22,6 +22,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 using namespace rvf;
 
 namespace {
@@ -386,6 +391,41 @@ TEST_F(TransferTest, StopAnUpload)
     EXPECT_FALSE(controller->uploading());
     EXPECT_EQ(frame.statusTexts.last(), "Operation canceled by user.");
     EXPECT_FALSE(frame.statusTexts.contains("Loading: 100%"));
+}
+
+// The paced line carries both directions at its rate, as a serial line does:
+// a ping has to cross it before the answer can start, so the whole exchange
+// takes at least the line time of both (10 bits a byte). A line that handed
+// the ping over at once would answer in half that time.
+TEST(SimulatedLine, PacedBothWays)
+{
+    Simulator receiver({"--pace", "--baud", "1200"});
+    const int fd = ::open(receiver.pty().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B1200);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+
+    const std::string ping = "$PKELQ,PING*7F\r\n";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_EQ(::write(fd, ping.data(), ping.size()), static_cast<ssize_t>(ping.size()));
+    std::string answer;
+    while (answer.find('\n') == std::string::npos && elapsed.elapsed() < 10000) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 100) > 0) {
+            char buffer[64];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0)
+                answer.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    const qint64 took = elapsed.nsecsElapsed();
+    ::close(fd);
+    EXPECT_EQ(answer, "$RIVAZ,PONG*6C\r\n");
+    EXPECT_GE(took, static_cast<qint64>(ping.size() + answer.size()) * 10 * 1'000'000'000 / 1200);
 }
 
 int main(int argc, char **argv)

@@ -49,8 +49,11 @@ speed equals its own rate; bytes at another speed are dropped unanswered.
                            entry of kind 7) is written, byte for byte as the .img
                            that was uploaded; after a successful upload that
                            image is also the one downloads read back
-  --pace                   send at the wire speed of the current rate
-                           (10 bits a byte)
+  --pace                   run the line at the wire speed of the current
+                           rate (10 bits a byte) in both directions: a byte
+                           sent to the receiver reaches it only once it could
+                           have crossed the line, and its answers leave no
+                           faster than the line carries them
   --no-detect              answer the ping and rate changes but never the
                            identify query
   --silent                 answer nothing

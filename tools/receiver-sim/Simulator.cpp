@@ -1,5 +1,6 @@
 #include "Simulator.h"
 
+#include "LineTime.h"
 #include "Sentence.h"
 
 #include <cerrno>
@@ -19,7 +20,6 @@ namespace {
 // Replies nobody reads fill the terminal; after this long they are let go,
 // as a line without a listener loses them.
 constexpr auto kStuckLimit = std::chrono::seconds(2);
-constexpr std::int64_t kBitsPerByte = 10;
 
 int rateOf(speed_t speed)
 {
@@ -182,6 +182,7 @@ int Simulator::run(const volatile std::sig_atomic_t &stop, const sigset_t &waitM
         }
         if (pfd.revents & POLLIN)
             readInput();
+        deliverInput();
         pumpOutput();
     }
     return 0;
@@ -193,26 +194,66 @@ void Simulator::readInput()
     const ssize_t got = ::read(master_.get(), buffer, sizeof buffer);
     if (got <= 0)
         return; // EAGAIN or EINTR: try again on the next wake
+    const auto now = Clock::now();
     // The speed is looked at when the bytes arrive: sent at another speed
-    // they are noise, and they spoil any sentence under way.
+    // they are noise, and they spoil any sentence under way once they get
+    // there, after what was sent before them.
     termios tio{};
     if (::tcgetattr(master_.get(), &tio) != 0 || rateOf(::cfgetospeed(&tio)) != receiver_.rate()) {
-        framer_.reset();
+        incoming_.push_back(Incoming{std::string(), now, 0});
         return;
     }
-    std::vector<std::string> lines;
-    framer_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), lines);
-    for (const std::string &line : lines) {
-        logLine('<', line);
-        for (Reply &reply : receiver_.handleLine(line))
-            send(std::move(reply));
+    Incoming in{std::string(buffer, static_cast<std::size_t>(got)), now, 0};
+    if (options_.pace) {
+        // The terminal hands over at once what a line carries one byte per
+        // 10 bits, back to back with what is still on its way.
+        in.start = std::max(now, inputLineFree_);
+        in.rate = receiver_.rate();
+        inputLineFree_ = in.start + lineTime(in.bytes.size(), in.rate);
+    }
+    incoming_.push_back(std::move(in));
+}
+
+void Simulator::deliverInput()
+{
+    const auto now = Clock::now();
+    while (!incoming_.empty()) {
+        const Incoming &front = incoming_.front();
+        if (front.bytes.empty()) {
+            framer_.reset();
+            incoming_.pop_front();
+            continue;
+        }
+        const std::size_t due =
+            front.rate == 0
+                ? front.bytes.size()
+                : static_cast<std::size_t>(std::min<std::uint64_t>(front.bytes.size(), bytesOnLine(now - front.start, front.rate)));
+        // Up to one line feed at a time, so that each sentence is answered
+        // from the moment its own last byte arrived.
+        while (delivered_ < due) {
+            const std::size_t lf = front.bytes.find('\n', delivered_);
+            const std::size_t upTo = lf < due ? lf + 1 : due;
+            std::vector<std::string> lines;
+            framer_.feed(std::string_view(front.bytes).substr(delivered_, upTo - delivered_), lines);
+            delivered_ = upTo;
+            const auto arrived = front.rate == 0 ? now : front.start + lineTime(upTo, front.rate);
+            for (const std::string &line : lines) {
+                logLine('<', line);
+                for (Reply &reply : receiver_.handleLine(line))
+                    send(std::move(reply), arrived);
+            }
+        }
+        if (delivered_ < front.bytes.size())
+            return;
+        incoming_.pop_front();
+        delivered_ = 0;
     }
 }
 
-void Simulator::send(Reply reply)
+void Simulator::send(Reply reply, Clock::time_point answers)
 {
     logLine('>', reply.logText);
-    queue_.push_back(Pending{std::move(reply.bytes), reply.rateAfter});
+    queue_.push_back(Pending{std::move(reply.bytes), reply.rateAfter, answers});
 }
 
 void Simulator::pumpOutput()
@@ -222,13 +263,13 @@ void Simulator::pumpOutput()
         const auto now = Clock::now();
         std::size_t allowed = front.bytes.size() - sent_;
         if (options_.pace) {
-            // Back to back with the previous reply if that one is still on the wire.
+            // From the moment the query had arrived (the receiver answers at
+            // once; this process waking late is no part of the line), back to
+            // back with the previous reply if that one is still on the wire.
             if (!frontStart_)
-                frontStart_ = std::max(now, wireFree_);
-            const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - *frontStart_).count();
-            const auto onWire = static_cast<std::size_t>(
-                std::max<std::int64_t>(0, elapsed) * receiver_.rate() / (kBitsPerByte * 1'000'000'000));
-            const std::size_t due = std::min(onWire, front.bytes.size());
+                frontStart_ = std::max(front.answers, wireFree_);
+            const std::size_t due = static_cast<std::size_t>(
+                std::min<std::uint64_t>(front.bytes.size(), bytesOnLine(now - *frontStart_, receiver_.rate())));
             allowed = due > sent_ ? due - sent_ : 0;
             if (allowed == 0)
                 return;
@@ -259,9 +300,7 @@ void Simulator::finishFront()
 {
     const Pending &front = queue_.front();
     if (options_.pace && frontStart_) {
-        const std::int64_t ns =
-            static_cast<std::int64_t>(front.bytes.size()) * kBitsPerByte * 1'000'000'000 / receiver_.rate();
-        wireFree_ = *frontStart_ + std::chrono::nanoseconds(ns);
+        wireFree_ = *frontStart_ + lineTime(front.bytes.size(), receiver_.rate());
     } else {
         wireFree_ = Clock::now();
     }
@@ -293,21 +332,42 @@ void Simulator::dropOutput()
 
 std::optional<Simulator::Clock::duration> Simulator::nextWake() const
 {
-    if (queue_.empty())
-        return std::nullopt;
     const auto now = Clock::now();
-    if (blockedSince_)
-        return std::max(Clock::duration::zero(), *blockedSince_ + kStuckLimit - now);
-    if (!options_.pace || !frontStart_)
-        return Clock::duration::zero();
-    // Wake when the next small chunk (about a millisecond of line time) has
-    // left; the schedule is counted from the start of the reply, so the
-    // total time stays exact however late each wake is.
-    const std::int64_t rate = receiver_.rate();
-    const std::size_t chunk = static_cast<std::size_t>(std::max<std::int64_t>(1, rate / kBitsPerByte / 1000));
-    const std::size_t target = std::min(queue_.front().bytes.size(), sent_ + chunk);
-    const std::int64_t ns = (static_cast<std::int64_t>(target) * kBitsPerByte * 1'000'000'000 + rate - 1) / rate;
-    return std::max(Clock::duration::zero(), *frontStart_ + std::chrono::nanoseconds(ns) - now);
+    std::optional<Clock::time_point> at;
+    const auto earliest = [&at](Clock::time_point t) {
+        if (!at || t < *at)
+            at = t;
+    };
+    if (!incoming_.empty()) {
+        // Only a line feed can complete a sentence: wake when the next one has
+        // crossed the line, or at the end of these bytes to go on to the next.
+        const Incoming &front = incoming_.front();
+        if (front.rate == 0) {
+            earliest(now);
+        } else {
+            const std::size_t lf = front.bytes.find('\n', delivered_);
+            const std::size_t upTo = lf == std::string::npos ? front.bytes.size() : lf + 1;
+            earliest(front.start + lineTime(upTo, front.rate));
+        }
+    }
+    if (!queue_.empty()) {
+        if (blockedSince_) {
+            earliest(*blockedSince_ + kStuckLimit);
+        } else if (!options_.pace || !frontStart_) {
+            earliest(now);
+        } else {
+            // Wake when the next small chunk (about a millisecond of line
+            // time) has left; the schedule is counted from the start of the
+            // reply, so the total time stays exact however late each wake is.
+            const int rate = receiver_.rate();
+            const std::size_t chunk = static_cast<std::size_t>(std::max<std::int64_t>(1, rate / kBitsPerByte / 1000));
+            const std::size_t target = std::min(queue_.front().bytes.size(), sent_ + chunk);
+            earliest(*frontStart_ + lineTime(target, rate));
+        }
+    }
+    if (!at)
+        return std::nullopt;
+    return std::max(Clock::duration::zero(), *at - now);
 }
 
 void Simulator::logLine(char direction, std::string_view text)

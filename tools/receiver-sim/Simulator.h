@@ -1,8 +1,10 @@
 #pragma once
 // The receiver on a pseudo-terminal: reads what the other side sends (only
 // while the speed it set equals the receiver's rate), frames it into
-// sentences, and sends the receiver's answers, paced at the wire speed when
-// asked to.
+// sentences, and sends the receiver's answers. Asked to pace, it behaves like
+// a line at the wire speed in both directions: a received byte reaches the
+// receiver only once it could have crossed the line, and an answer leaves no
+// faster than the line carries it.
 
 #include "Options.h"
 #include "Receiver.h"
@@ -67,10 +69,20 @@ private:
     struct Pending {
         std::string bytes;
         std::optional<int> rateAfter;
+        // When the sentence it answers had crossed the line: the reply may
+        // start on the line from then on, however late this process got to it.
+        Clock::time_point answers;
+    };
+    // Bytes the other side wrote, on their way to the receiver.
+    struct Incoming {
+        std::string bytes;      // empty: bytes at a wrong speed, noise that spoils a sentence under way
+        Clock::time_point start; // when the first bit of the first byte began on the line
+        int rate = 0;            // the line's rate meanwhile; 0: not paced, there at once
     };
 
     void readInput();
-    void send(Reply reply);
+    void deliverInput();
+    void send(Reply reply, Clock::time_point answers);
     void pumpOutput();
     void finishFront();
     void dropOutput();
@@ -84,6 +96,10 @@ private:
     std::string devicePath_;
     std::ofstream log_;
     SentenceFramer framer_;
+
+    std::deque<Incoming> incoming_;
+    std::size_t delivered_ = 0;        // bytes of incoming_.front() handed to the framer
+    Clock::time_point inputLineFree_{}; // when the last byte received has crossed the line
 
     std::deque<Pending> queue_;
     std::size_t sent_ = 0;                      // bytes of queue_.front() written

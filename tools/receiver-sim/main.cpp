@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -50,6 +51,11 @@ int main(int argc, char **argv)
     sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
     sigdelset(&waitMask, SIGTERM);
     sigdelset(&waitMask, SIGINT);
+
+    // A paced line wakes this process when the next byte is due; the timers'
+    // default slack (50 microseconds) would let each such wake come late and
+    // so slow the line below its rate.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     sim::Simulator simulator(std::move(options));
     if (!simulator.open(error)) {
