@@ -22,7 +22,7 @@ std::string block(std::uint32_t n, const std::string &payload, bool damaged = fa
     std::string body = payload;
     body.resize(256, '\0');
     reply += body;
-    reply += static_cast<char>(CalcChecksum(reply.data() + 15, 260) ^ (damaged ? 1 : 0));
+    reply += static_cast<char>(xorChecksum(reply.data() + 15, 260) ^ (damaged ? 1 : 0));
     reply += "\r\n";
     return reply;
 }
@@ -34,44 +34,44 @@ std::string header(std::uint32_t packedSize)
 
 int scan(ImageClient &client, const std::string &sentence)
 {
-    return client.ScanMessage(sentence.data(), static_cast<int>(sentence.size()));
+    return client.scanMessage(sentence.data(), static_cast<int>(sentence.size()));
 }
 
 } // namespace
 
 TEST(Checksum, NmeaRules)
 {
-    EXPECT_EQ(CalcChecksum("PKELQ,RVF", 9), 0x2D);
+    EXPECT_EQ(xorChecksum("PKELQ,RVF", 9), 0x2D);
     EXPECT_EQ(sentenceWithChecksum("PKELQ,RVF"), "$PKELQ,RVF*2D\r\n");
-    const std::vector<std::pair<std::string, int>> cases = {
-        {"$PKELQ,RVF*2D\r\n", 1}, {"$PKELQ,RVF*2d", 1}, {"$PKELQ,RVF*2E\r\n", 0},
-        {"$PKELQ,RVF", 0},        {"PKELQ,RVF*2D", 0},  {"$PKELQ,RVF*2", 0},
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"$PKELQ,RVF*2D\r\n", true}, {"$PKELQ,RVF*2d", true},  {"$PKELQ,RVF*2E\r\n", false},
+        {"$PKELQ,RVF", false},       {"PKELQ,RVF*2D", false}, {"$PKELQ,RVF*2", false},
     };
     for (const auto &[sentence, valid] : cases)
-        EXPECT_EQ(Verify(sentence.data(), static_cast<int>(sentence.size())), valid) << sentence;
+        EXPECT_EQ(hasValidChecksum(sentence.data(), static_cast<int>(sentence.size())), valid) << sentence;
 }
 
 TEST(ImageClient, QueriesAndDescriptors)
 {
     ImageClient client;
     std::string text;
-    const int length = client.PrintMessage(ImageClient::ImageQuery, text, true);
+    const int length = client.printMessage(ImageClient::ImageQuery, text, true);
     EXPECT_EQ(length, static_cast<int>(text.size()));
     EXPECT_EQ(text, sentenceWithChecksum("PKELQ,RVF,IMG"));
-    client.PrintMessage(ImageClient::ImageQuery, text, false);
+    client.printMessage(ImageClient::ImageQuery, text, false);
     EXPECT_EQ(text, "$PKELQ,RVF,IMG\r\n");
-    client.PrintMessage(ImageClient::ImageQuery + 5, text, true);
+    client.printMessage(ImageClient::ImageQuery + 5, text, true);
     EXPECT_EQ(text, sentenceWithChecksum("PKELQ,RVF,IMG,5"));
-    client.PrintMessage(ImageClient::FeatureQuery, text, true);
+    client.printMessage(ImageClient::FeatureQuery, text, true);
     EXPECT_EQ(text, "$PKELQ,RVF*2D\r\n");
-    EXPECT_GT(client.PrintMessage(LinkPing, text, true), 0); // the library's own
+    EXPECT_GT(client.printMessage(LinkPing, text, true), 0); // the library's own
     EXPECT_EQ(text, sentenceWithChecksum("PKELQ,PING"));
-    EXPECT_EQ(client.PrintMessage(30000, text, true), 0);
+    EXPECT_EQ(client.printMessage(30000, text, true), 0);
 
     const std::vector<std::pair<int, int>> descriptors = {
         {18000, -2}, {18001, -2}, {18002, -2}, {19001, -2}, {19002, 278}, {20001, 278}, {20002, 0}, {LinkPing, -2}};
     for (const auto &[number, descriptor] : descriptors)
-        EXPECT_EQ(client.GetMessageDescriptor(number), descriptor) << number;
+        EXPECT_EQ(client.messageDescriptor(number), descriptor) << number;
 }
 
 TEST(ImageClient, ReassemblesBlocksInOrder)
@@ -95,12 +95,12 @@ TEST(ImageClient, ReassemblesBlocksInOrder)
     EXPECT_FALSE(client.complete);
     // A damaged block is stored all the same; the worker learns of it by the flag.
     EXPECT_EQ(scan(client, block(2, std::string(256, 'c'), true)), 19004);
-    EXPECT_EQ(client.lastChecksumValid, 0);
+    EXPECT_FALSE(client.lastChecksumValid);
     EXPECT_TRUE(client.complete);
     EXPECT_EQ(client.packedData, std::string(236, 'a') + std::string(256, 'b') + std::string(256, 'c'));
     // Once complete, blocks are neither checked nor stored, but recognised.
     EXPECT_EQ(scan(client, block(3, std::string(256, 'd'))), 19005);
-    EXPECT_EQ(client.lastChecksumValid, 0);
+    EXPECT_FALSE(client.lastChecksumValid);
     EXPECT_EQ(client.packedData.size(), 748u);
 }
 
@@ -110,9 +110,9 @@ TEST(ImageClient, OtherSentences)
     // Too short for a block: the library's own scanner does not know it.
     EXPECT_EQ(scan(client, "$RIVAZ,RVF,IMG," + std::string(85, 'q')), LinkUnknown);
     EXPECT_EQ(scan(client, sentenceWithChecksum("RIVAZ,RVF,RVF-SIM,1")), ImageClient::FeatureReply);
-    EXPECT_EQ(client.lastChecksumValid, 1);
+    EXPECT_TRUE(client.lastChecksumValid);
     EXPECT_EQ(scan(client, "$RIVAZ,RVF,RVF-SIM,1*00\r\n"), ImageClient::FeatureReply);
-    EXPECT_EQ(client.lastChecksumValid, 0);
+    EXPECT_FALSE(client.lastChecksumValid);
     EXPECT_EQ(scan(client, sentenceWithChecksum("RIVAZ,PONG")), LinkPong);
     EXPECT_EQ(scan(client, sentenceWithChecksum("GPGGA,1")), LinkUnknown);
 
@@ -124,9 +124,9 @@ TEST(ImageClient, OtherSentences)
     EXPECT_EQ(client.expectedBlock, 0);
 
     const std::string head = "$RIVAZ,RVF,IMG,";
-    EXPECT_EQ(client.FixedLength(head.data(), 7), -1);
-    EXPECT_EQ(client.FixedLength(head.data(), 15), 278);
-    EXPECT_EQ(client.FixedLength("$RIVAZ,PONG", 11), 0);
+    EXPECT_EQ(client.fixedLength(head.data(), 7), -1);
+    EXPECT_EQ(client.fixedLength(head.data(), 15), 278);
+    EXPECT_EQ(client.fixedLength("$RIVAZ,PONG", 11), 0);
 }
 
 TEST(PortSettings, Preselection)
