@@ -11,14 +11,17 @@
 #include "MessagePrinter.h"
 #include "MessageEditor.h"
 #include "Project.h"
+#include "TimeLeftEstimate.h"
 #include "TransferController.h"
 #include "WarningLog.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSettings>
 #include <memory>
 
 class QLabel;
+class QProgressBar;
 class QSplitter;
 class QToolBar;
 
@@ -70,6 +73,9 @@ public:
     LogoWidget *logo() const { return logo_; }
     QLabel *transferStatus() const { return transferStatus_; }
     QLabel *promptPane() const { return prompt_; }
+    // Blocks done of blocks in all, and the time left, while a transfer runs.
+    QProgressBar *transferProgress() const { return transferProgress_; }
+    QLabel *timeLeft() const { return timeLeft_; }
     bool warningsShown() const;
     // The end of the program waits for a stopped download's worker.
     bool waitingForWorker() const { return waitingForWorker_; }
@@ -103,6 +109,8 @@ private:
     void cyclePanes(int step);
     void updateRecentMenu();
     void placeLogo();
+    void showBlockProgress(int done, int total);
+    void hideTransferProgress();
     void placeOnScreen();
     void restoreLayout();
     void saveLayout();
@@ -132,11 +140,17 @@ private:
     LogoWidget *logo_ = nullptr;
     QLabel *prompt_ = nullptr;
     QLabel *transferStatus_ = nullptr;
+    QProgressBar *transferProgress_ = nullptr;
+    QLabel *timeLeft_ = nullptr;
+    TimeLeftEstimate timeLeftEstimate_;
+    QElapsedTimer transferClock_;
 
     int warningRowHeight_ = kWarningPaneHeight;
     bool firstShown_ = false;
     bool layoutRestored_ = false;
     bool waitingForWorker_ = false;
+    bool waitingForStop_ = false; // closing goes on when Stop connection has finished
+    bool stopConfirmed_ = false;
     bool endConfirmed_ = false;
     bool menuForTree_ = false; // the tree's context menu is open
     PrinterChooser printerChooser_;
