@@ -2,8 +2,8 @@
 
 namespace rvf {
 
-DownloadBlocks::DownloadBlocks(ImageClient &client, Progress progress)
-    : client_(client), progress_(std::move(progress))
+DownloadBlocks::DownloadBlocks(ImageClient &client, Progress progress, Timeouts timeouts)
+    : client_(client), progress_(std::move(progress)), timeouts_(timeouts)
 {
 }
 
@@ -25,7 +25,7 @@ DownloadBlocks::First DownloadBlocks::requestFirst()
     const bool written = client_.writeMessage(ImageClient::ImageQuery);
     if (client_.stopRequested() || !written)
         return First::NotSent;
-    if (!client_.waitResponse(ImageClient::ImageBlockReplyFirst, kReplyTimeoutMs))
+    if (!client_.waitResponse(ImageClient::ImageBlockReplyFirst, timeouts_.replyMs))
         return First::NoAnswer;
     report();
     return First::Answered;
@@ -38,7 +38,7 @@ DownloadBlocks::Outcome DownloadBlocks::receiveRest()
         client_.writeMessage(ImageClient::ImageQuery + n);
         if (client_.stopRequested())
             break;
-        if (client_.waitResponse(ImageClient::ImageBlockReplyFirst + n, kReplyTimeoutMs)) {
+        if (client_.waitResponse(ImageClient::ImageBlockReplyFirst + n, timeouts_.replyMs)) {
             report();
             continue;
         }
@@ -46,7 +46,7 @@ DownloadBlocks::Outcome DownloadBlocks::receiveRest()
             break;
         if (!client_.lastChecksumValid)
             client_.writeMessage(ImageClient::ImageQuery + n);
-        if (!client_.waitResponse(ImageClient::ImageBlockReplyFirst + n, kRetryTimeoutMs))
+        if (!client_.waitResponse(ImageClient::ImageBlockReplyFirst + n, timeouts_.retryMs))
             break;
         report();
     }

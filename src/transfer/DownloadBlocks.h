@@ -10,6 +10,13 @@
 
 namespace rvf {
 
+// How long a download waits for a block.
+struct DownloadTimeouts {
+    int replyMs = 2000;
+    // The second wait for a block that did not come in time.
+    int retryMs = 3000;
+};
+
 class DownloadBlocks {
 public:
     enum class First { NotSent, NoAnswer, Answered };
@@ -17,11 +24,9 @@ public:
     // Told after every block stored: blocks done of blocks in all.
     using Progress = std::function<void(int done, int total)>;
 
-    static constexpr int kReplyTimeoutMs = 2000;
-    // The second wait for a block that did not come in time.
-    static constexpr int kRetryTimeoutMs = 3000;
+    using Timeouts = DownloadTimeouts;
 
-    explicit DownloadBlocks(ImageClient &client, Progress progress = {});
+    explicit DownloadBlocks(ImageClient &client, Progress progress = {}, Timeouts timeouts = {});
 
     // Sends the image query and waits for block 0. NotSent when the query
     // could not be written or the user stopped.
@@ -41,6 +46,7 @@ private:
 
     ImageClient &client_;
     Progress progress_;
+    Timeouts timeouts_;
 };
 
 } // namespace rvf
