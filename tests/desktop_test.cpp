@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QProcess>
@@ -445,6 +446,15 @@ TEST_F(DesktopTest, UploadWithABlockTheReceiverNeverAnswersEndsWithTheResultText
     EXPECT_TRUE(w.action(Command::StopConnection)->isEnabled());
     w.action(Command::Download)->trigger();
     w.transfers().downloadCommand();
+    // Nor from the keyboard: in the open File menu the keys of the two items
+    // do nothing.
+    QMenu *fileMenu = w.menuBar()->actions().value(0)->menu();
+    ASSERT_NE(fileMenu, nullptr);
+    fileMenu->popup(w.mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(fileMenu->isVisible());
+    QTest::keyClick(fileMenu, Qt::Key_D);
+    QTest::keyClick(fileMenu, Qt::Key_U);
+    fileMenu->close();
     EXPECT_FALSE(w.transfers().downloading());
 
     prompter.answer(QStringLiteral("Timeout."));
@@ -460,6 +470,14 @@ TEST_F(DesktopTest, UploadWithABlockTheReceiverNeverAnswersEndsWithTheResultText
     EXPECT_TRUE(w.action(Command::Download)->isEnabled());
     EXPECT_FALSE(w.action(Command::StopConnection)->isEnabled());
     EXPECT_FALSE(w.logo()->running());
+
+    // Once it has ended, the same key starts a download (declined at the port).
+    prompter.answerPort(std::nullopt);
+    QSignalSpy downloaded(&w.transfers(), &TransferController::downloadFinished);
+    fileMenu->popup(w.mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(fileMenu->isVisible());
+    QTest::keyClick(fileMenu, Qt::Key_D);
+    ASSERT_TRUE(downloaded.wait(10000));
 }
 
 TEST_F(DesktopTest, StoppingADownloadLeavesTheWindowUsable)
