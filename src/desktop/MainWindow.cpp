@@ -195,9 +195,9 @@ void MainWindow::connectCommands()
         transferClock_.start();
     });
     connect(transfers_.get(), &TransferController::blockProgress, this, &MainWindow::showBlockProgress);
-    for (auto ended : {&TransferController::downloadFinished, &TransferController::connectionStopped})
-        connect(transfers_.get(), ended, this, &MainWindow::hideTransferProgress);
+    connect(transfers_.get(), &TransferController::downloadFinished, this, &MainWindow::hideTransferProgress);
     connect(transfers_.get(), &TransferController::uploadFinished, this, &MainWindow::hideTransferProgress);
+    connect(transfers_.get(), &TransferController::connectionStopped, this, &MainWindow::hideTransferProgress);
 }
 
 void MainWindow::placeOnScreen()
