@@ -411,7 +411,7 @@ public:
 } // namespace
 
 // Beside the usual text, the user learns that the port is refused to them
-// and how that is mended; the machine's own devices play no part.
+// and how that is mended, without any device of the machine.
 TEST_F(TransferTest, APortWithoutPermissionSaysSoAndNamesTheRemedy)
 {
     openDemo();
