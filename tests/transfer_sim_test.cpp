@@ -23,6 +23,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace rvf;
 
 namespace {
@@ -408,7 +412,57 @@ public:
     void discardInput() override {}
 };
 
+// A line whose reads hang far longer than asked, as a driver that has lost
+// its device may; the worker cannot notice a stop meanwhile.
+class HangingLink : public ByteLink {
+public:
+    static inline std::atomic<bool> reading{false};
+    PortOpenResult open(const QString &) override { return PortOpenResult::Opened; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    bool setBaudRate(int rate) override
+    {
+        baudRate_ = rate;
+        return true;
+    }
+    bool write(const char *, int) override { return true; }
+    int read(char *, int, int) override
+    {
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        return 0;
+    }
+    void discardInput() override {}
+};
+
 } // namespace
+
+// Stop gives up on a worker after 3 seconds, but Download and Upload come
+// back only when it has really ended: a second worker could not have the port.
+TEST_F(TransferTest, AWorkerThatOutlastsStopKeepsTheTransfersDisabledUntilItEnds)
+{
+    openDemo();
+    const QString port = QStringLiteral("/dev/rvf-test-port");
+    qputenv("RVF_SYSTEM_PORTS", port.toLocal8Bit());
+    controller->setLinkFactory([] { return std::make_unique<HangingLink>(); });
+    HangingLink::reading = false;
+    prompter.answerPort(Prompter::PortChoice{port, "115200"});
+    controller->downloadCommand();
+    ASSERT_TRUE(waitFor([] { return HangingLink::reading.load(); }));
+
+    prompter.answer("Terminate RVF data downloading process?", Button::Ok);
+    ASSERT_TRUE(runUntil(&TransferController::connectionStopped, [this] { controller->stopConnection(); }));
+    EXPECT_TRUE(controller->downloading());
+    EXPECT_EQ(frame.state(ID_DOWNLOAD), false);
+    EXPECT_EQ(frame.state(ID_UPLOAD), false);
+    EXPECT_EQ(frame.state(ID_STOP_CONNECTION), false);
+    EXPECT_FALSE(frame.animating);
+
+    ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [] {}));
+    EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
+    EXPECT_EQ(frame.state(ID_UPLOAD), true);
+    qputenv("RVF_SYSTEM_PORTS", "");
+}
 
 // Beside the usual text, the user learns that the port is refused to them
 // and how that is mended, without any device of the machine.
