@@ -1,5 +1,5 @@
 // The download side of the wire: bytes as they come off the line, cut into
-// sentences by the receiver-link layer (ScanReceived, the path every wait
+// sentences by the receiver-link layer (scanReceived, the path every wait
 // takes) and scanned by the download's image client. Once the client has the
 // whole packed image, it is unpacked and checked as a download does before it
 // writes anything.
@@ -61,7 +61,7 @@ std::string blockReply(std::uint32_t n, std::string_view payload)
         reply += static_cast<char>((n >> shift) & 0xFF);
     reply.append(payload.substr(0, 256));
     reply.resize(275, '\0');
-    reply += static_cast<char>(CalcChecksum(reply.data() + 15, 260));
+    reply += static_cast<char>(xorChecksum(reply.data() + 15, 260));
     reply += "\r\n";
     return reply;
 }
@@ -82,7 +82,7 @@ void feedRaw(ImageClient &client, Input &in)
     while (!in.empty()) {
         const std::size_t piece = 1 + in.byte() % 64 * 5;
         const std::string_view bytes = in.take(piece);
-        client.ScanReceived(bytes.data(), static_cast<int>(bytes.size()));
+        client.scanReceived(bytes.data(), static_cast<int>(bytes.size()));
     }
     finish(client);
 }
@@ -129,8 +129,8 @@ void feedScript(ImageClient &client, Input &in)
         }
         // The line delivers what it has in two pieces.
         const std::size_t first = line.empty() ? 0 : cut % line.size();
-        client.ScanReceived(line.data(), static_cast<int>(first));
-        client.ScanReceived(line.data() + first, static_cast<int>(line.size() - first));
+        client.scanReceived(line.data(), static_cast<int>(first));
+        client.scanReceived(line.data() + first, static_cast<int>(line.size() - first));
     }
     const auto unpacked = finish(client);
     if (!damaged) {

@@ -2,6 +2,9 @@
 // message boxes answered by a scripted prompter and the clipboard in memory.
 
 #include "Commands.h"
+#include "DownloadBlocks.h"
+#include "FileChoosers.h"
+#include "ImageInspector.h"
 #include "DemoProject.h"
 #include "HelpWindow.h"
 #include "ImageBuilder.h"
@@ -24,10 +27,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -415,6 +421,154 @@ TEST_F(DesktopTest, EndingDuringADownloadAsksAndWaitsForTheWorker)
     QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 30000);
     EXPECT_FALSE(w.transfers().downloading()) << "the window closed only after the worker ended";
     EXPECT_FALSE(w.logo()->running());
+}
+
+// What the status bar showed at each block: the bar's visibility, value and
+// maximum, taken after the window has handled the report.
+struct ProgressSeen {
+    bool visible = false;
+    int value = 0, maximum = 0, total = 0;
+};
+
+TEST_F(DesktopTest, DownloadingTheDemoImageGivesAProjectThatOpensInTheWindow)
+{
+    MainWindow &w = openWindow();
+    const QStringList uploadedNodes = nodeTexts();
+    const std::optional<QString> image = buildImage(w.project(), prompter);
+    ASSERT_TRUE(image.has_value());
+    std::string error;
+    const auto inspected = inspectImage(readText(*image).toLatin1().toStdString(), error);
+    ASSERT_TRUE(inspected.has_value()) << error;
+    const int blocks = DownloadBlocks::blocksFor(inspected->packHeader.packedSize);
+
+    Simulator receiver({QStringLiteral("--image"), *image});
+    const QString target = dir.filePath(QStringLiteral("downloaded/back.prj"));
+    QDir().mkpath(dir.filePath(QStringLiteral("downloaded")));
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), QStringLiteral("115200")})
+        .choose(transferTexts::saveDownloadTitle(), target);
+    std::vector<ProgressSeen> seen;
+    QObject::connect(&w.transfers(), &TransferController::blockProgress, &w, [&](int, int total) {
+        seen.push_back({w.transferProgress()->isVisible(), w.transferProgress()->value(),
+                        w.transferProgress()->maximum(), total});
+    });
+    QSignalSpy finished(&w.transfers(), &TransferController::downloadFinished);
+    w.action(Command::Download)->trigger();
+    ASSERT_TRUE(finished.wait(60000));
+
+    ASSERT_FALSE(seen.empty());
+    for (const ProgressSeen &at : seen) {
+        EXPECT_TRUE(at.visible);
+        EXPECT_EQ(at.maximum, blocks);
+        EXPECT_EQ(at.total, blocks);
+    }
+    EXPECT_EQ(seen.back().value, blocks);
+    EXPECT_EQ(w.transferProgress()->text(), QStringLiteral("%1 of %1 blocks").arg(blocks));
+    EXPECT_FALSE(w.transferProgress()->isVisible()) << "gone at the end";
+    EXPECT_FALSE(w.timeLeft()->isVisible());
+    EXPECT_EQ(w.transferStatus()->text(), QStringLiteral("RVF data successfully downloaded and stored."));
+    EXPECT_TRUE(w.action(Command::Download)->isEnabled());
+    EXPECT_FALSE(w.action(Command::StopConnection)->isEnabled());
+
+    // The download is a project like any other: File > Open shows it.
+    prompter.choose(choosers::openProject().title, target);
+    w.action(Command::Open)->trigger();
+    EXPECT_EQ(w.windowTitle(), texts::windowTitle().arg(target, QStringLiteral("back.rdf")));
+    EXPECT_EQ(nodeTexts(), uploadedNodes);
+    EXPECT_TRUE(w.warningLog().empty()) << w.warningLog().text();
+}
+
+TEST_F(DesktopTest, UploadWithABlockTheReceiverNeverAnswersEndsWithTheResultText)
+{
+    MainWindow &w = openWindow();
+    Simulator receiver({QStringLiteral("--upload-drop-block"), QStringLiteral("3")});
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), QStringLiteral("115200")});
+    int shownDuring = -1, maximum = 0;
+    QObject::connect(&w.transfers(), &TransferController::blockProgress, &w, [&](int done, int total) {
+        shownDuring = w.transferProgress()->isVisible() ? done : -1;
+        maximum = total;
+    });
+    w.action(Command::Upload)->trigger();
+    ASSERT_TRUE(w.transfers().uploading());
+    // While it runs, no second transfer can start, from the menu or otherwise.
+    EXPECT_FALSE(w.action(Command::Upload)->isEnabled());
+    EXPECT_FALSE(w.action(Command::Download)->isEnabled());
+    EXPECT_TRUE(w.action(Command::StopConnection)->isEnabled());
+    w.action(Command::Download)->trigger();
+    w.transfers().downloadCommand();
+    // Nor from the keyboard: in the open File menu the keys of the two items
+    // do nothing.
+    QMenu *fileMenu = w.menuBar()->actions().value(0)->menu();
+    ASSERT_NE(fileMenu, nullptr);
+    fileMenu->popup(w.mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(fileMenu->isVisible());
+    QTest::keyClick(fileMenu, Qt::Key_D);
+    QTest::keyClick(fileMenu, Qt::Key_U);
+    fileMenu->close();
+    EXPECT_FALSE(w.transfers().downloading());
+
+    prompter.answer(QStringLiteral("Timeout."));
+    QSignalSpy finished(&w.transfers(), &TransferController::uploadFinished);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(finished.at(0).at(0).toInt(), 9);
+    EXPECT_TRUE(prompter.shown().contains(transferTexts::loadingStarted()));
+    EXPECT_EQ(w.transferStatus()->text(), QStringLiteral("Timeout."));
+    EXPECT_EQ(shownDuring, 3) << "blocks 0 to 2 went through, and the bar showed them";
+    EXPECT_GT(maximum, 3);
+    EXPECT_FALSE(w.transferProgress()->isVisible());
+    EXPECT_TRUE(w.action(Command::Upload)->isEnabled());
+    EXPECT_TRUE(w.action(Command::Download)->isEnabled());
+    EXPECT_FALSE(w.action(Command::StopConnection)->isEnabled());
+    EXPECT_FALSE(w.logo()->running());
+
+    // Once it has ended, the same key starts a download (declined at the port).
+    prompter.answerPort(std::nullopt);
+    QSignalSpy downloaded(&w.transfers(), &TransferController::downloadFinished);
+    fileMenu->popup(w.mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(fileMenu->isVisible());
+    QTest::keyClick(fileMenu, Qt::Key_D);
+    ASSERT_TRUE(downloaded.wait(10000));
+}
+
+TEST_F(DesktopTest, StoppingADownloadLeavesTheWindowUsable)
+{
+    MainWindow &w = openWindow();
+    const std::optional<QString> image = buildImage(w.project(), prompter);
+    ASSERT_TRUE(image.has_value());
+    Simulator receiver({QStringLiteral("--image"), *image, QStringLiteral("--pace"), QStringLiteral("--baud"),
+                        QStringLiteral("9600")});
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), QStringLiteral("9600")});
+    w.action(Command::Download)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w.transferProgress()->isVisible(), 30000);
+    EXPECT_TRUE(w.logo()->running());
+    EXPECT_FALSE(w.action(Command::Upload)->isEnabled());
+    EXPECT_FALSE(w.action(Command::Download)->isEnabled());
+    EXPECT_TRUE(w.action(Command::StopConnection)->isEnabled());
+
+    // Opening a project meanwhile offers its Upload, but not while the
+    // download runs.
+    prompter.choose(choosers::openProject().title, projectPath);
+    w.action(Command::Open)->trigger();
+    EXPECT_FALSE(w.action(Command::Upload)->isEnabled());
+
+    prompter.answer(transferTexts::terminateDownload(), Button::Ok);
+    QSignalSpy stopped(&w.transfers(), &TransferController::connectionStopped);
+    w.action(Command::StopConnection)->trigger();
+    EXPECT_FALSE(w.action(Command::StopConnection)->isEnabled()) << "no second stop while the first one waits";
+    ASSERT_TRUE(stopped.wait(10000));
+    EXPECT_FALSE(w.transfers().busy());
+    EXPECT_FALSE(w.transferProgress()->isVisible());
+    EXPECT_FALSE(w.logo()->running());
+    EXPECT_TRUE(w.action(Command::Download)->isEnabled());
+    EXPECT_TRUE(w.action(Command::Upload)->isEnabled());
+    EXPECT_FALSE(w.action(Command::StopConnection)->isEnabled());
+    EXPECT_TRUE(w.isEnabled());
+
+    // And the next command runs: a new download, declined at the port dialog.
+    prompter.answerPort(std::nullopt);
+    QSignalSpy finished(&w.transfers(), &TransferController::downloadFinished);
+    w.action(Command::Download)->trigger();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(w.action(Command::Download)->isEnabled());
 }
 
 // --- the frame ---------------------------------------------------------------------

@@ -2,13 +2,19 @@
 // without a receiver.
 
 #include "Checksum.h"
+#include "DownloadBlocks.h"
 #include "ImageClient.h"
 #include "PortSettings.h"
+#include "Ports.h"
 #include "TransferController.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
 
 using namespace rvf;
 
@@ -22,7 +28,7 @@ std::string block(std::uint32_t n, const std::string &payload, bool damaged = fa
     std::string body = payload;
     body.resize(256, '\0');
     reply += body;
-    reply += static_cast<char>(CalcChecksum(reply.data() + 15, 260) ^ (damaged ? 1 : 0));
+    reply += static_cast<char>(xorChecksum(reply.data() + 15, 260) ^ (damaged ? 1 : 0));
     reply += "\r\n";
     return reply;
 }
@@ -34,44 +40,44 @@ std::string header(std::uint32_t packedSize)
 
 int scan(ImageClient &client, const std::string &sentence)
 {
-    return client.ScanMessage(sentence.data(), static_cast<int>(sentence.size()));
+    return client.scanMessage(sentence.data(), static_cast<int>(sentence.size()));
 }
 
 } // namespace
 
 TEST(Checksum, NmeaRules)
 {
-    EXPECT_EQ(CalcChecksum("PKELQ,RVF", 9), 0x2D);
+    EXPECT_EQ(xorChecksum("PKELQ,RVF", 9), 0x2D);
     EXPECT_EQ(sentenceWithChecksum("PKELQ,RVF"), "$PKELQ,RVF*2D\r\n");
-    const std::vector<std::pair<std::string, int>> cases = {
-        {"$PKELQ,RVF*2D\r\n", 1}, {"$PKELQ,RVF*2d", 1}, {"$PKELQ,RVF*2E\r\n", 0},
-        {"$PKELQ,RVF", 0},        {"PKELQ,RVF*2D", 0},  {"$PKELQ,RVF*2", 0},
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"$PKELQ,RVF*2D\r\n", true}, {"$PKELQ,RVF*2d", true},  {"$PKELQ,RVF*2E\r\n", false},
+        {"$PKELQ,RVF", false},       {"PKELQ,RVF*2D", false}, {"$PKELQ,RVF*2", false},
     };
     for (const auto &[sentence, valid] : cases)
-        EXPECT_EQ(Verify(sentence.data(), static_cast<int>(sentence.size())), valid) << sentence;
+        EXPECT_EQ(hasValidChecksum(sentence.data(), static_cast<int>(sentence.size())), valid) << sentence;
 }
 
 TEST(ImageClient, QueriesAndDescriptors)
 {
     ImageClient client;
     std::string text;
-    const int length = client.PrintMessage(ImageClient::ImageQuery, text, true);
+    const int length = client.printMessage(ImageClient::ImageQuery, text, true);
     EXPECT_EQ(length, static_cast<int>(text.size()));
     EXPECT_EQ(text, sentenceWithChecksum("PKELQ,RVF,IMG"));
-    client.PrintMessage(ImageClient::ImageQuery, text, false);
+    client.printMessage(ImageClient::ImageQuery, text, false);
     EXPECT_EQ(text, "$PKELQ,RVF,IMG\r\n");
-    client.PrintMessage(ImageClient::ImageQuery + 5, text, true);
+    client.printMessage(ImageClient::ImageQuery + 5, text, true);
     EXPECT_EQ(text, sentenceWithChecksum("PKELQ,RVF,IMG,5"));
-    client.PrintMessage(ImageClient::FeatureQuery, text, true);
+    client.printMessage(ImageClient::FeatureQuery, text, true);
     EXPECT_EQ(text, "$PKELQ,RVF*2D\r\n");
-    EXPECT_GT(client.PrintMessage(LinkPing, text, true), 0); // the library's own
+    EXPECT_GT(client.printMessage(LinkPing, text, true), 0); // the library's own
     EXPECT_EQ(text, sentenceWithChecksum("PKELQ,PING"));
-    EXPECT_EQ(client.PrintMessage(30000, text, true), 0);
+    EXPECT_EQ(client.printMessage(30000, text, true), 0);
 
     const std::vector<std::pair<int, int>> descriptors = {
         {18000, -2}, {18001, -2}, {18002, -2}, {19001, -2}, {19002, 278}, {20001, 278}, {20002, 0}, {LinkPing, -2}};
     for (const auto &[number, descriptor] : descriptors)
-        EXPECT_EQ(client.GetMessageDescriptor(number), descriptor) << number;
+        EXPECT_EQ(client.messageDescriptor(number), descriptor) << number;
 }
 
 TEST(ImageClient, ReassemblesBlocksInOrder)
@@ -95,12 +101,12 @@ TEST(ImageClient, ReassemblesBlocksInOrder)
     EXPECT_FALSE(client.complete);
     // A damaged block is stored all the same; the worker learns of it by the flag.
     EXPECT_EQ(scan(client, block(2, std::string(256, 'c'), true)), 19004);
-    EXPECT_EQ(client.lastChecksumValid, 0);
+    EXPECT_FALSE(client.lastChecksumValid);
     EXPECT_TRUE(client.complete);
     EXPECT_EQ(client.packedData, std::string(236, 'a') + std::string(256, 'b') + std::string(256, 'c'));
     // Once complete, blocks are neither checked nor stored, but recognised.
     EXPECT_EQ(scan(client, block(3, std::string(256, 'd'))), 19005);
-    EXPECT_EQ(client.lastChecksumValid, 0);
+    EXPECT_FALSE(client.lastChecksumValid);
     EXPECT_EQ(client.packedData.size(), 748u);
 }
 
@@ -110,9 +116,9 @@ TEST(ImageClient, OtherSentences)
     // Too short for a block: the library's own scanner does not know it.
     EXPECT_EQ(scan(client, "$RIVAZ,RVF,IMG," + std::string(85, 'q')), LinkUnknown);
     EXPECT_EQ(scan(client, sentenceWithChecksum("RIVAZ,RVF,RVF-SIM,1")), ImageClient::FeatureReply);
-    EXPECT_EQ(client.lastChecksumValid, 1);
+    EXPECT_TRUE(client.lastChecksumValid);
     EXPECT_EQ(scan(client, "$RIVAZ,RVF,RVF-SIM,1*00\r\n"), ImageClient::FeatureReply);
-    EXPECT_EQ(client.lastChecksumValid, 0);
+    EXPECT_FALSE(client.lastChecksumValid);
     EXPECT_EQ(scan(client, sentenceWithChecksum("RIVAZ,PONG")), LinkPong);
     EXPECT_EQ(scan(client, sentenceWithChecksum("GPGGA,1")), LinkUnknown);
 
@@ -124,9 +130,9 @@ TEST(ImageClient, OtherSentences)
     EXPECT_EQ(client.expectedBlock, 0);
 
     const std::string head = "$RIVAZ,RVF,IMG,";
-    EXPECT_EQ(client.FixedLength(head.data(), 7), -1);
-    EXPECT_EQ(client.FixedLength(head.data(), 15), 278);
-    EXPECT_EQ(client.FixedLength("$RIVAZ,PONG", 11), 0);
+    EXPECT_EQ(client.fixedLength(head.data(), 7), -1);
+    EXPECT_EQ(client.fixedLength(head.data(), 15), 278);
+    EXPECT_EQ(client.fixedLength("$RIVAZ,PONG", 11), 0);
 }
 
 TEST(PortSettings, Preselection)
@@ -208,3 +214,138 @@ TEST(UploadResults, TextsOfTheCodes)
     for (const auto &[code, text] : cases)
         EXPECT_EQ(TransferController::uploadResultText(code), text) << code;
 }
+
+namespace {
+
+// The receiver's end of the line during a download: it answers every image
+// query with its block, unless the script says what the line does to the
+// answers of one block. Queries are recorded by block (the first, without a
+// number, as 0).
+class BlockLine : public ByteLink {
+public:
+    enum class Answer { Normal, Never, Late, GarbledOnce };
+
+    BlockLine(std::uint32_t packedSize, int lateMs) : packedSize_(packedSize), lateMs_(lateMs) {}
+
+    std::map<int, Answer> script;
+    std::vector<int> queries;
+
+    PortOpenResult open(const QString &) override { return PortOpenResult::Opened; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    bool setBaudRate(int rate) override
+    {
+        baudRate_ = rate;
+        return true;
+    }
+    void discardInput() override { toRead_.clear(); }
+
+    bool write(const char *data, int length) override
+    {
+        const std::string text(data, static_cast<std::size_t>(length));
+        const std::size_t star = text.find('*');
+        const std::string head = "$PKELQ,RVF,IMG";
+        const int n = text.size() > head.size() && text[head.size()] == ',' ? std::stoi(text.substr(head.size() + 1, star))
+                                                                              : 0;
+        queries.push_back(n);
+        const Answer answer = script.count(n) ? script[n] : Answer::Normal;
+        std::string reply = n == 0 ? block(0, header(packedSize_)) : block(static_cast<std::uint32_t>(n), "x");
+        switch (answer) {
+        case Answer::Normal: toRead_ += reply; break;
+        case Answer::Never: break;
+        case Answer::Late:
+            late_ = reply;
+            lateAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(lateMs_);
+            script[n] = Answer::Normal;
+            break;
+        case Answer::GarbledOnce:
+            reply[18] = static_cast<char>(reply[18] ^ 0x40); // another block number, and a wrong checksum
+            toRead_ += reply;
+            script[n] = Answer::Normal;
+            break;
+        }
+        return true;
+    }
+
+    int read(char *buffer, int max, int timeoutMs) override
+    {
+        if (!late_.empty() && std::chrono::steady_clock::now() >= lateAt_) {
+            toRead_ += late_;
+            late_.clear();
+        }
+        if (toRead_.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 5)));
+            return 0;
+        }
+        const int n = std::min(max, static_cast<int>(toRead_.size()));
+        toRead_.copy(buffer, static_cast<std::size_t>(n));
+        toRead_.erase(0, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    std::uint32_t packedSize_;
+    int lateMs_;
+    std::string toRead_, late_;
+    std::chrono::steady_clock::time_point lateAt_;
+};
+
+} // namespace
+
+TEST(DownloadBlocks, RetryTimeOutAndStopRules)
+{
+    // Short waits, so that the table runs in a moment; a late block comes
+    // after the first wait for it and within the second.
+    const DownloadBlocks::Timeouts timeouts{200, 400};
+    const int lateMs = scaledTimeout(timeouts.replyMs) + scaledTimeout(timeouts.retryMs) / 2;
+    using Answer = BlockLine::Answer;
+    using First = DownloadBlocks::First;
+    using Outcome = DownloadBlocks::Outcome;
+    struct Case {
+        const char *what;
+        std::map<int, Answer> script;
+        First first;
+        std::optional<Outcome> outcome;
+        std::vector<int> queries;
+    };
+    const Case cases[] = {
+        {"every block at once", {}, First::Answered, Outcome::Complete, {0, 1, 2, 3}},
+        {"a late block is waited for, not asked again", {{2, Answer::Late}}, First::Answered, Outcome::Complete,
+         {0, 1, 2, 3}},
+        {"after a wrong checksum the block is asked once more", {{1, Answer::GarbledOnce}}, First::Answered,
+         Outcome::Complete, {0, 1, 1, 2, 3}},
+        {"a block that never comes ends the loop", {{2, Answer::Never}}, First::Answered, Outcome::Failed, {0, 1, 2}},
+        {"no block 0: no block query follows", {{0, Answer::Never}}, First::NoAnswer, std::nullopt, {0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BlockLine line(1000, lateMs); // 236 + 3 x 256 bytes: 4 blocks
+        line.script = c.script;
+        ImageClient client;
+        client.setLink(&line);
+        std::vector<std::pair<int, int>> progress;
+        DownloadBlocks blocks(client, [&](int done, int total) { progress.emplace_back(done, total); }, timeouts);
+        EXPECT_EQ(blocks.requestFirst(), c.first);
+        if (c.outcome) {
+            EXPECT_EQ(blocks.receiveRest(), *c.outcome);
+        }
+        EXPECT_EQ(line.queries, c.queries);
+        if (c.outcome == Outcome::Complete) {
+            EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+            EXPECT_EQ(client.packedData.size(), 236u + 3 * 256);
+        }
+    }
+
+    // Stopped by the user: no further query.
+    BlockLine line(1000, lateMs);
+    ImageClient client;
+    client.setLink(&line);
+    DownloadBlocks blocks(client, {}, timeouts);
+    ASSERT_EQ(blocks.requestFirst(), First::Answered);
+    client.stop();
+    EXPECT_EQ(blocks.receiveRest(), Outcome::Stopped);
+    EXPECT_EQ(line.queries, std::vector<int>{0});
+    EXPECT_EQ(blocks.blocksDone(), 1);
+    EXPECT_EQ(blocks.blocksInAll(), 4);
+}
+

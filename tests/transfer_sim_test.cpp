@@ -7,6 +7,7 @@
 #include "Project.h"
 #include "TestSupport.h"
 #include "TransferController.h"
+#include "TransferTexts.h"
 #include "support/Simulator.h"
 #include "support/DemoProject.h"
 #include "support/ProjectFixture.h"
@@ -26,6 +27,9 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace rvf;
 
@@ -268,19 +272,21 @@ TEST_F(TransferTest, DownloadStoppedOrNotSaved)
         Simulator receiver({"--image", *image, "--pace", "--baud", "9600"});
         prompter.answerPort(Prompter::PortChoice{receiver.pty(), "9600"});
         prompter.answer("Terminate RVF data downloading process?", Button::Ok);
-        int percent = 0;
-        auto progress = QObject::connect(controller.get(), &TransferController::downloadProgress,
-                                         controller.get(), [&](int p) { percent = p; });
+        int done = 0, total = 0;
+        auto progress = QObject::connect(controller.get(), &TransferController::blockProgress, controller.get(),
+                                         [&](int d, int t) { done = d, total = t; });
         controller->downloadCommand();
         // Blocks have come in, and most are still to come: the stop is mid-transfer.
-        ASSERT_TRUE(waitFor([&] { return percent > 0; }));
-        EXPECT_LT(percent, 50);
+        ASSERT_TRUE(waitFor([&] { return done > 0; }));
+        EXPECT_LT(done * 2, total);
         EXPECT_TRUE(controller->downloading());
-        EXPECT_TRUE(controller->stopConnection());
+        bool stopped = false;
+        ASSERT_TRUE(runUntil(&TransferController::connectionStopped, [&] { stopped = controller->stopConnection(); }));
+        EXPECT_TRUE(stopped);
         QObject::disconnect(progress);
         EXPECT_FALSE(controller->downloading());
         EXPECT_FALSE(controller->lastDownloadStored());
-        EXPECT_LT(percent, 100);
+        EXPECT_LT(done, total);
         EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
         EXPECT_EQ(frame.state(ID_STOP_CONNECTION), false);
     }
@@ -387,7 +393,9 @@ TEST_F(TransferTest, StopAnUpload)
     };
     ASSERT_TRUE(waitFor(loading));
     prompter.answer("Terminate RVF data uploading  process?", Button::Ok).answer("Operation canceled by user.");
-    EXPECT_TRUE(controller->stopConnection());
+    bool stopped = false;
+    ASSERT_TRUE(runUntil(&TransferController::connectionStopped, [&] { stopped = controller->stopConnection(); }));
+    EXPECT_TRUE(stopped);
     EXPECT_FALSE(controller->uploading());
     EXPECT_EQ(frame.statusTexts.last(), "Operation canceled by user.");
     EXPECT_FALSE(frame.statusTexts.contains("Loading: 100%"));
@@ -426,6 +434,103 @@ TEST(SimulatedLine, PacedBothWays)
     ::close(fd);
     EXPECT_EQ(answer, "$RIVAZ,PONG*6C\r\n");
     EXPECT_GE(took, static_cast<qint64>(ping.size() + answer.size()) * 10 * 1'000'000'000 / 1200);
+}
+
+namespace {
+
+// A port the user may not open, as a device owned by a group the user is
+// not in would answer.
+class DeniedLink : public ByteLink {
+public:
+    PortOpenResult open(const QString &) override { return PortOpenResult::PermissionDenied; }
+    void close() override {}
+    bool isOpen() const override { return false; }
+    bool setBaudRate(int) override { return false; }
+    bool write(const char *, int) override { return false; }
+    int read(char *, int, int) override { return -1; }
+    void discardInput() override {}
+};
+
+// A line whose reads hang far longer than asked, as a driver that has lost
+// its device may; the worker cannot notice a stop meanwhile.
+class HangingLink : public ByteLink {
+public:
+    static inline std::atomic<bool> reading{false};
+    PortOpenResult open(const QString &) override { return PortOpenResult::Opened; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    bool setBaudRate(int rate) override
+    {
+        baudRate_ = rate;
+        return true;
+    }
+    bool write(const char *, int) override { return true; }
+    int read(char *, int, int) override
+    {
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        return 0;
+    }
+    void discardInput() override {}
+};
+
+} // namespace
+
+// Stop gives up on a worker after 3 seconds, but Download and Upload come
+// back only when it has really ended: a second worker could not have the port.
+TEST_F(TransferTest, AWorkerThatOutlastsStopKeepsTheTransfersDisabledUntilItEnds)
+{
+    openDemo();
+    const QString port = QStringLiteral("/dev/rvf-test-port");
+    qputenv("RVF_SYSTEM_PORTS", port.toLocal8Bit());
+    controller->setLinkFactory([] { return std::make_unique<HangingLink>(); });
+    HangingLink::reading = false;
+    prompter.answerPort(Prompter::PortChoice{port, "115200"});
+    controller->downloadCommand();
+    ASSERT_TRUE(waitFor([] { return HangingLink::reading.load(); }));
+
+    prompter.answer("Terminate RVF data downloading process?", Button::Ok);
+    ASSERT_TRUE(runUntil(&TransferController::connectionStopped, [this] { controller->stopConnection(); }));
+    EXPECT_TRUE(controller->downloading());
+    EXPECT_EQ(frame.state(ID_DOWNLOAD), false);
+    EXPECT_EQ(frame.state(ID_UPLOAD), false);
+    EXPECT_EQ(frame.state(ID_STOP_CONNECTION), false);
+    EXPECT_FALSE(frame.animating);
+
+    ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [] {}));
+    EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
+    EXPECT_EQ(frame.state(ID_UPLOAD), true);
+    qputenv("RVF_SYSTEM_PORTS", "");
+}
+
+// Beside the usual text, the user learns that the port is refused to them
+// and how that is mended, without any device of the machine.
+TEST_F(TransferTest, APortWithoutPermissionSaysSoAndNamesTheRemedy)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    const QString port = QStringLiteral("/dev/rvf-test-port");
+    qputenv("RVF_SYSTEM_PORTS", port.toLocal8Bit());
+    controller->setLinkFactory([] { return std::make_unique<DeniedLink>(); });
+    const QString remedy = transferTexts::portPermission(port, QString());
+    EXPECT_TRUE(remedy.contains("dialout") && remedy.contains("log in again")) << remedy.toStdString();
+
+    prompter.answerPort(Prompter::PortChoice{port, "115200"}).answer("Loading error\n\n" + remedy);
+    EXPECT_FALSE(controller->startUpload(*image));
+    EXPECT_EQ(frame.state(ID_STOP_CONNECTION), std::nullopt) << "a failed start leaves the commands as they were";
+
+    prompter.answerPort(Prompter::PortChoice{port, "115200"})
+        .answer("Receiver Connection Error.\n\n" + remedy)
+        .answer("Cannot receive RVF data.");
+    ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+    EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
+    qputenv("RVF_SYSTEM_PORTS", "");
+
+    // The group that owns the device is named when it is known; root is
+    // never suggested.
+    EXPECT_TRUE(transferTexts::portPermission(port, "uucp").contains("usermod -aG uucp"));
+    EXPECT_TRUE(transferTexts::portPermission(port, "root").contains("usermod -aG dialout"));
 }
 
 int main(int argc, char **argv)

@@ -2,11 +2,13 @@
 // and reading images back.
 
 #include "BlockReader.h"
+#include "DownloadBlocks.h"
 #include "ImageBuilder.h"
 #include "ImageInspector.h"
 #include "MessageFileReader.h"
 #include "Project.h"
 #include "TestSupport.h"
+#include "TimeLeftEstimate.h"
 #include "TypeTables.h"
 #include "support/DemoProject.h"
 #include "support/ProjectFixture.h"
@@ -387,4 +389,43 @@ TEST_F(ImageTest, UploadStopsWhenParametersLackData)
 
     editor.saveAnswer = false; // the editor keeps its edits: nothing happens at all
     EXPECT_FALSE(prepareUpload(project, prompter).has_value());
+}
+
+// --- what the window shows while a transfer runs -------------------------------------
+
+TEST(DownloadBlocks, BlocksInAllFromThePackedSize)
+{
+    const std::pair<std::uint32_t, int> cases[] = {{0, 1}, {200, 1}, {236, 1}, {237, 2}, {492, 2}, {493, 3},
+                                                   {ImageClient::kMaxPackedSize, 1000}};
+    for (const auto &[packed, blocks] : cases)
+        EXPECT_EQ(DownloadBlocks::blocksFor(packed), blocks) << packed;
+}
+
+TEST(TimeLeftEstimate, SaysNothingUntilBlocksWereTimedThenRoundsAsPeopleDo)
+{
+    TimeLeftEstimate estimate;
+    // One block a second from the first report on, 100 blocks in all.
+    estimate.record(1, 100, 5000); // the connection took 5 s: not counted
+    for (int done = 2; done <= 4; ++done) {
+        estimate.record(done, 100, 5000 + (done - 1) * 1000);
+        EXPECT_EQ(estimate.text(), "") << done;
+    }
+    estimate.record(5, 100, 9000);
+    EXPECT_EQ(estimate.secondsLeft(), 95);
+    EXPECT_EQ(estimate.text(), "about 2 min left");
+    estimate.record(100, 100, 104000);
+    EXPECT_EQ(estimate.text(), "") << "nothing left, nothing said";
+
+    // A new transfer starts over.
+    estimate.reset();
+    estimate.record(1, 10, 0);
+    EXPECT_EQ(estimate.secondsLeft(), std::nullopt);
+
+    const std::pair<int, const char *> words[] = {
+        {1, "about 5 s left"},    {7, "about 5 s left"},     {38, "about 40 s left"},  {57, "about 55 s left"},
+        {58, "about 1 min left"}, {89, "about 1 min left"},  {90, "about 2 min left"}, {3569, "about 59 min left"},
+        {3570, "about 1 h left"}, {9000, "about 3 h left"},
+    };
+    for (const auto &[seconds, text] : words)
+        EXPECT_EQ(TimeLeftEstimate::describe(seconds), text) << seconds;
 }

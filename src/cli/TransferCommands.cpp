@@ -136,8 +136,8 @@ int download(const QStringList &arguments)
     WarningLog log;
     Project project(prompter, editor, clipboard, status, log);
     TransferController transfers(project, prompter, status, nullptr, transferFilesDir());
-    QObject::connect(&transfers, &TransferController::downloadProgress, &transfers, [&](int percent) {
-        status.setStatusText(QStringLiteral("Downloading RVF data... %1%").arg(percent));
+    QObject::connect(&transfers, &TransferController::blockProgress, &transfers, [&](int done, int total) {
+        status.setStatusText(QStringLiteral("Downloading RVF data... %1%").arg(done * 100 / std::max(total, 1)));
     });
     QEventLoop loop;
     QObject::connect(&transfers, &TransferController::downloadFinished, &loop, &QEventLoop::quit);

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -148,6 +149,16 @@ void MainWindow::buildBars()
     memoryTimer_->setSingleShot(true);
     memoryTimer_->setInterval(150);
     connect(memoryTimer_, &QTimer::timeout, this, &MainWindow::updateReceiverMemory);
+    transferProgress_ = new QProgressBar(this);
+    transferProgress_->setObjectName(QStringLiteral("transferProgress"));
+    transferProgress_->setFormat(QStringLiteral("%v of %m blocks"));
+    transferProgress_->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24);
+    transferProgress_->hide();
+    timeLeft_ = new QLabel(this);
+    timeLeft_->setObjectName(QStringLiteral("timeLeft"));
+    timeLeft_->hide();
+    statusBar()->addWidget(transferProgress_);
+    statusBar()->addWidget(timeLeft_);
 
     logo_ = new LogoWidget(this);
     logo_->raise();
@@ -202,6 +213,14 @@ void MainWindow::connectCommands()
     connect(&stack, &QUndoStack::canRedoChanged, this,
             [this](bool can) { action(Command::Redo)->setEnabled(can && !treeHasFocus()); });
     connect(transfers_.get(), &TransferController::downloadFinished, this, &MainWindow::afterCommand);
+    connect(transfers_.get(), &TransferController::transferStarted, this, [this] {
+        timeLeftEstimate_.reset();
+        transferClock_.start();
+    });
+    connect(transfers_.get(), &TransferController::blockProgress, this, &MainWindow::showBlockProgress);
+    connect(transfers_.get(), &TransferController::downloadFinished, this, &MainWindow::hideTransferProgress);
+    connect(transfers_.get(), &TransferController::uploadFinished, this, &MainWindow::hideTransferProgress);
+    connect(transfers_.get(), &TransferController::connectionStopped, this, &MainWindow::hideTransferProgress);
 }
 
 // The pages of the panes for F1 and the context help; the frame itself has
@@ -288,6 +307,10 @@ void MainWindow::enableCommand(int command, bool on)
 {
     // The project switches commands after every change of its messages.
     scheduleReceiverMemory();
+    // While a transfer runs no other may start, whatever the project's
+    // commands would allow; the transfer's end decides.
+    if (on && (command == ID_UPLOAD || command == ID_DOWNLOAD) && transfers_ && transfers_->busy())
+        on = false;
     if (const std::optional<Command> ours = fromCommandId(command))
         action(*ours)->setEnabled(on);
     // The preview and the PDF show what Print would print.
@@ -311,6 +334,28 @@ void MainWindow::setWaitCursor(bool on)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::showBlockProgress(int done, int total)
+{
+    if (!transfers_->busy() || total <= 0)
+        return;
+    if (!transferClock_.isValid())
+        transferClock_.start();
+    timeLeftEstimate_.record(done, total, transferClock_.elapsed());
+    transferProgress_->setRange(0, total);
+    transferProgress_->setValue(std::min(done, total));
+    transferProgress_->show();
+    timeLeft_->setText(timeLeftEstimate_.text());
+    timeLeft_->setVisible(!timeLeft_->text().isEmpty());
+}
+
+void MainWindow::hideTransferProgress()
+{
+    transferProgress_->hide();
+    timeLeft_->hide();
+    timeLeft_->clear();
+    transferClock_.invalidate();
 }
 
 bool MainWindow::warningsShown() const
@@ -714,12 +759,35 @@ void MainWindow::placeLogo()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (waitingForWorker_) {
+    if (waitingForWorker_ || waitingForStop_) {
         event->ignore();
         return;
     }
     if (!endConfirmed_) {
-        if (!transfers_->stopConnection() || !project_->saveModified()) {
+        // Stop connection first; when it has to wait for the transfer, the
+        // end goes on from its finish, and then asks the save question.
+        if (!stopConfirmed_) {
+            if (!transfers_->stopConnection()) {
+                event->ignore();
+                afterCommand();
+                return;
+            }
+            if (transfers_->stopPending()) {
+                waitingForStop_ = true;
+                connect(
+                    transfers_.get(), &TransferController::connectionStopped, this,
+                    [this] {
+                        waitingForStop_ = false;
+                        stopConfirmed_ = true;
+                        close();
+                    },
+                    Qt::SingleShotConnection);
+                event->ignore();
+                return;
+            }
+        }
+        stopConfirmed_ = false;
+        if (!project_->saveModified()) {
             event->ignore();
             afterCommand();
             return;

@@ -11,9 +11,11 @@
 #include "MessagePrinter.h"
 #include "MessageEditor.h"
 #include "Project.h"
+#include "TimeLeftEstimate.h"
 #include "TransferController.h"
 #include "WarningLog.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSettings>
 #include <QUrl>
@@ -22,6 +24,7 @@
 
 class QLabel;
 class QTimer;
+class QProgressBar;
 class QSplitter;
 class QToolBar;
 
@@ -76,6 +79,9 @@ public:
     QLabel *promptPane() const { return prompt_; }
     // "Receiver memory: N of 65,536 bytes", the form's unsaved edits counted.
     QLabel *receiverMemory() const { return memory_; }
+    // Blocks done of blocks in all, and the time left, while a transfer runs.
+    QProgressBar *transferProgress() const { return transferProgress_; }
+    QLabel *timeLeft() const { return timeLeft_; }
     bool warningsShown() const;
     // The end of the program waits for a stopped download's worker.
     bool waitingForWorker() const { return waitingForWorker_; }
@@ -117,6 +123,8 @@ private:
     void cyclePanes(int step);
     void updateRecentMenu();
     void placeLogo();
+    void showBlockProgress(int done, int total);
+    void hideTransferProgress();
     void placeOnScreen();
     void restoreLayout();
     void saveLayout();
@@ -155,11 +163,17 @@ private:
     QLabel *transferStatus_ = nullptr;
     QLabel *memory_ = nullptr;
     QTimer *memoryTimer_ = nullptr;
+    QProgressBar *transferProgress_ = nullptr;
+    QLabel *timeLeft_ = nullptr;
+    TimeLeftEstimate timeLeftEstimate_;
+    QElapsedTimer transferClock_;
 
     int warningRowHeight_ = kWarningPaneHeight;
     bool firstShown_ = false;
     bool layoutRestored_ = false;
     bool waitingForWorker_ = false;
+    bool waitingForStop_ = false; // closing goes on when Stop connection has finished
+    bool stopConfirmed_ = false;
     bool endConfirmed_ = false;
     bool menuForTree_ = false; // the tree's context menu is open
     PrinterChooser printerChooser_;

@@ -4,7 +4,7 @@
 
 namespace rvf {
 
-std::uint8_t CalcChecksum(const char *text, int length)
+std::uint8_t xorChecksum(const char *text, int length)
 {
     std::uint8_t sum = 0;
     for (int i = 0; i < length; ++i)
@@ -25,24 +25,24 @@ int hexValue(char c)
 }
 } // namespace
 
-int Verify(const char *sentence, int length)
+bool hasValidChecksum(const char *sentence, int length)
 {
     if (!sentence || length < 4 || sentence[0] != '$')
-        return 0;
+        return false;
     const std::string_view text(sentence, static_cast<std::size_t>(length));
     const std::size_t star = text.find('*');
     if (star == std::string_view::npos || star + 3 > text.size())
-        return 0;
+        return false;
     const int high = hexValue(text[star + 1]), low = hexValue(text[star + 2]);
     if (high < 0 || low < 0)
-        return 0;
-    return CalcChecksum(sentence + 1, static_cast<int>(star) - 1) == (high << 4 | low) ? 1 : 0;
+        return false;
+    return xorChecksum(sentence + 1, static_cast<int>(star) - 1) == (high << 4 | low);
 }
 
 std::string sentenceWithChecksum(std::string_view body)
 {
     char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", CalcChecksum(body.data(), static_cast<int>(body.size())));
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", xorChecksum(body.data(), static_cast<int>(body.size())));
     std::string sentence;
     sentence.reserve(body.size() + 6);
     sentence.append("$").append(body).append(tail);

@@ -9,11 +9,11 @@
 namespace rvf {
 
 // The XOR of `length` bytes of `text`.
-std::uint8_t CalcChecksum(const char *text, int length);
+std::uint8_t xorChecksum(const char *text, int length);
 
-// Non-zero when the sentence ("$body*hh", optionally followed by CR LF) carries
+// True when the sentence ("$body*hh", optionally followed by CR LF) carries
 // its own valid checksum.
-int Verify(const char *sentence, int length);
+bool hasValidChecksum(const char *sentence, int length);
 
 // "$" + body + "*hh" + CR LF.
 std::string sentenceWithChecksum(std::string_view body);

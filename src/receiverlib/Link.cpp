@@ -4,28 +4,36 @@
 
 namespace rvf {
 
-CLink::CLink() = default;
-CLink::~CLink() { Close(); }
+SerialLink::SerialLink() = default;
+SerialLink::~SerialLink() { close(); }
 
-bool CLink::Connect(int, bool) { return true; }
-
-bool CLink::Open(const QString &port)
+LinkFactory SerialLink::factory()
 {
-    Close();
+    return [] { return std::make_unique<SerialLink>(); };
+}
+
+PortOpenResult SerialLink::open(const QString &port)
+{
+    close();
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(port);
     if (!port_->open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError error = port_->error();
         port_.reset();
-        return false;
+        switch (error) {
+        case QSerialPort::PermissionError: return PortOpenResult::PermissionDenied;
+        case QSerialPort::DeviceNotFoundError: return PortOpenResult::NotFound;
+        default: return PortOpenResult::Failed;
+        }
     }
     port_->setDataBits(QSerialPort::Data8);
     port_->setParity(QSerialPort::NoParity);
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
-    return true;
+    return PortOpenResult::Opened;
 }
 
-void CLink::Close()
+void SerialLink::close()
 {
     if (port_) {
         port_->close();
@@ -33,19 +41,19 @@ void CLink::Close()
     }
 }
 
-bool CLink::IsOpen() const { return port_ && port_->isOpen(); }
+bool SerialLink::isOpen() const { return port_ && port_->isOpen(); }
 
-bool CLink::SetBaudRate(int rate)
+bool SerialLink::setBaudRate(int rate)
 {
-    if (!IsOpen() || !port_->setBaudRate(rate))
+    if (!isOpen() || !port_->setBaudRate(rate))
         return false;
-    currentBaudRate = rate;
+    baudRate_ = rate;
     return true;
 }
 
-bool CLink::Write(const char *data, int length)
+bool SerialLink::write(const char *data, int length)
 {
-    if (!IsOpen())
+    if (!isOpen())
         return false;
     qint64 done = 0;
     while (done < length) {
@@ -61,9 +69,9 @@ bool CLink::Write(const char *data, int length)
     return true;
 }
 
-int CLink::Read(char *buffer, int max, int timeoutMs)
+int SerialLink::read(char *buffer, int max, int timeoutMs)
 {
-    if (!IsOpen())
+    if (!isOpen())
         return -1;
     if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(timeoutMs)) {
         if (port_->error() == QSerialPort::TimeoutError || port_->error() == QSerialPort::NoError) {
@@ -76,18 +84,12 @@ int CLink::Read(char *buffer, int max, int timeoutMs)
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
-void CLink::DiscardInput()
+void SerialLink::discardInput()
 {
-    if (IsOpen()) {
+    if (isOpen()) {
         port_->clear(QSerialPort::Input);
         port_->readAll();
     }
-}
-
-void CLink::Drain()
-{
-    if (IsOpen())
-        port_->flush();
 }
 
 } // namespace rvf

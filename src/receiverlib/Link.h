@@ -1,51 +1,58 @@
 #pragma once
-// The serial line under the receiver-link library.
+// The serial line under the receiver-link and upload libraries.
 
 #include <QString>
-#include <atomic>
+#include <functional>
 #include <memory>
 
 class QSerialPort;
 
 namespace rvf {
 
+// Why a port did not open. A missing permission is told apart because its
+// remedy is the user's (group membership), not the receiver's.
+enum class PortOpenResult { Opened, PermissionDenied, NotFound, Failed };
+
 // A byte pipe to the receiver with a settable rate.
-class ILink {
+class ByteLink {
 public:
-    virtual ~ILink() = default;
-    virtual bool Open(const QString &port) = 0;
-    virtual void Close() = 0;
-    virtual bool IsOpen() const = 0;
-    virtual bool SetBaudRate(int rate) = 0;
-    virtual bool Write(const char *data, int length) = 0;
+    virtual ~ByteLink() = default;
+    virtual PortOpenResult open(const QString &port) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual bool setBaudRate(int rate) = 0;
+    virtual bool write(const char *data, int length) = 0;
     // Up to `max` bytes, waiting at most `timeoutMs` for the first; 0 on a
     // time-out, -1 when the port failed.
-    virtual int Read(char *buffer, int max, int timeoutMs) = 0;
+    virtual int read(char *buffer, int max, int timeoutMs) = 0;
     // Drops what has arrived but was not read.
-    virtual void DiscardInput() = 0;
-    // Returns when everything written has left the port.
-    virtual void Drain() = 0;
+    virtual void discardInput() = 0;
 
-    int currentBaudRate = 0;
+    // The rate last set on the line; 0 before any.
+    int baudRate() const { return baudRate_; }
+
+protected:
+    int baudRate_ = 0;
 };
+
+// Makes the link a transfer uses; tests put a stand-in here.
+using LinkFactory = std::function<std::unique_ptr<ByteLink>()>;
 
 // The link over a serial port (QSerialPort). It lives on the thread that
 // uses it.
-class CLink : public ILink {
+class SerialLink : public ByteLink {
 public:
-    CLink();
-    ~CLink() override;
-    // Link mode and the second flag are kept for the callers' sake; there is
-    // one mode here, a plain serial line.
-    bool Connect(int linkMode, bool flag);
-    bool Open(const QString &port) override;
-    void Close() override;
-    bool IsOpen() const override;
-    bool SetBaudRate(int rate) override;
-    bool Write(const char *data, int length) override;
-    int Read(char *buffer, int max, int timeoutMs) override;
-    void DiscardInput() override;
-    void Drain() override;
+    SerialLink();
+    ~SerialLink() override;
+    PortOpenResult open(const QString &port) override;
+    void close() override;
+    bool isOpen() const override;
+    bool setBaudRate(int rate) override;
+    bool write(const char *data, int length) override;
+    int read(char *buffer, int max, int timeoutMs) override;
+    void discardInput() override;
+
+    static LinkFactory factory();
 
 private:
     std::unique_ptr<QSerialPort> port_;

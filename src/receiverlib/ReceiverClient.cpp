@@ -21,12 +21,12 @@ bool startsWith(const char *data, int length, std::string_view prefix)
 
 } // namespace
 
-int CReceiverMessenger::GetMessageDescriptor(int number)
+int ReceiverMessenger::messageDescriptor(int number)
 {
     return (number >= LinkPing && number <= LinkBaudAck) ? -2 : 0;
 }
 
-int CReceiverMessenger::PrintMessage(int number, std::string &out, bool checksum)
+int ReceiverMessenger::printMessage(int number, std::string &out, bool withChecksum)
 {
     std::string body;
     switch (number) {
@@ -44,7 +44,7 @@ int CReceiverMessenger::PrintMessage(int number, std::string &out, bool checksum
         out.clear();
         return 0;
     }
-    if (checksum) {
+    if (withChecksum) {
         out = sentenceWithChecksum(body);
     } else {
         out.clear();
@@ -55,7 +55,7 @@ int CReceiverMessenger::PrintMessage(int number, std::string &out, bool checksum
     return static_cast<int>(out.size());
 }
 
-int CReceiverMessenger::ScanMessage(const char *data, int length)
+int ReceiverMessenger::scanMessage(const char *data, int length)
 {
     int number = LinkUnknown;
     if (startsWith(data, length, "$RIVAZ,PONG"))
@@ -67,45 +67,45 @@ int CReceiverMessenger::ScanMessage(const char *data, int length)
     // A damaged library sentence counts as not received. The checksum flag
     // is left alone: it speaks of the client's own sentences, which the
     // rate changes around a download must not overwrite.
-    if (number == LinkUnknown || !Verify(data, length))
+    if (number == LinkUnknown || !hasValidChecksum(data, length))
         return LinkUnknown;
     lastMessageNumber = number;
     return number;
 }
 
-int CReceiverMessenger::FixedLength(const char *, int) { return 0; }
+int ReceiverMessenger::fixedLength(const char *, int) { return 0; }
 
-CReceiverClient::CReceiverClient() = default;
-CReceiverClient::~CReceiverClient() = default;
+ReceiverClient::ReceiverClient() = default;
+ReceiverClient::~ReceiverClient() = default;
 
-bool CReceiverClient::OpenPort(const QString &port, bool)
+PortOpenResult ReceiverClient::openPort(const QString &port)
 {
     port_ = port;
     pending_.clear();
     bytesSent_ = bytesReceived_ = 0;
-    return link_ && link_->Open(port);
+    return link_ ? link_->open(port) : PortOpenResult::Failed;
 }
 
-void CReceiverClient::ClosePort()
+void ReceiverClient::closePort()
 {
     if (link_)
-        link_->Close();
+        link_->close();
 }
 
-void CReceiverClient::Stop() { stop_.store(true); }
+void ReceiverClient::stop() { stop_.store(true); }
 
-bool CReceiverClient::WriteMessage(int number)
+bool ReceiverClient::writeMessage(int number)
 {
     std::string text;
-    if (!link_ || PrintMessage(number, text, true) <= 0)
+    if (!link_ || printMessage(number, text, true) <= 0)
         return false;
-    if (!link_->Write(text.data(), static_cast<int>(text.size())))
+    if (!link_->write(text.data(), static_cast<int>(text.size())))
         return false;
     bytesSent_ += text.size();
     return true;
 }
 
-bool CReceiverClient::takeSentence(std::string &sentence)
+bool ReceiverClient::takeSentence(std::string &sentence)
 {
     for (;;) {
         const std::size_t dollar = pending_.find('$');
@@ -114,7 +114,7 @@ bool CReceiverClient::takeSentence(std::string &sentence)
             return false;
         }
         pending_.erase(0, dollar);
-        const int fixed = FixedLength(pending_.data(), static_cast<int>(pending_.size()));
+        const int fixed = fixedLength(pending_.data(), static_cast<int>(pending_.size()));
         if (fixed < 0)
             return false;
         if (fixed > 0) {
@@ -141,25 +141,25 @@ bool CReceiverClient::takeSentence(std::string &sentence)
     }
 }
 
-bool CReceiverClient::scanPending(int number)
+bool ReceiverClient::scanPending(int number)
 {
     std::string sentence;
     while (takeSentence(sentence)) {
-        const int scanned = ScanMessage(sentence.data(), static_cast<int>(sentence.size()));
+        const int scanned = scanMessage(sentence.data(), static_cast<int>(sentence.size()));
         if (number != LinkUnknown && scanned == number)
             return true;
     }
     return false;
 }
 
-void CReceiverClient::ScanReceived(const char *data, int length)
+void ReceiverClient::scanReceived(const char *data, int length)
 {
     if (length > 0)
         pending_.append(data, static_cast<std::size_t>(length));
     scanPending(LinkUnknown);
 }
 
-bool CReceiverClient::WaitResponse(int timeoutMs, int number, int, int)
+bool ReceiverClient::waitResponse(int number, int timeoutMs)
 {
     if (!link_)
         return false;
@@ -175,7 +175,7 @@ bool CReceiverClient::WaitResponse(int timeoutMs, int number, int, int)
         if (left <= 0)
             return false;
         // Short slices, so that Stop is noticed quickly.
-        const int n = link_->Read(buffer.data(), static_cast<int>(buffer.size()), static_cast<int>(std::min<long long>(left, 20)));
+        const int n = link_->read(buffer.data(), static_cast<int>(buffer.size()), static_cast<int>(std::min<long long>(left, 20)));
         if (n < 0)
             return false;
         pending_.append(buffer.data(), static_cast<std::size_t>(n));
@@ -183,7 +183,7 @@ bool CReceiverClient::WaitResponse(int timeoutMs, int number, int, int)
     }
 }
 
-bool CReceiverClient::AutoConnect(int baudRate)
+bool ReceiverClient::autoConnect(int baudRate)
 {
     if (!link_)
         return false;
@@ -197,11 +197,11 @@ bool CReceiverClient::AutoConnect(int baudRate)
             break;
         if (notifier_)
             emit notifier_->connectAttempt(port_, rate);
-        if (!link_->SetBaudRate(rate))
+        if (!link_->setBaudRate(rate))
             continue;
-        link_->DiscardInput();
+        link_->discardInput();
         pending_.clear();
-        if (WriteMessage(LinkPing) && WaitResponse(250, LinkPong, 0, 0)) {
+        if (writeMessage(LinkPing) && waitResponse(LinkPong, 250)) {
             found = true;
             break;
         }
@@ -211,29 +211,29 @@ bool CReceiverClient::AutoConnect(int baudRate)
     return found;
 }
 
-bool CReceiverClient::ResetBaudRate(int rate, bool)
+bool ReceiverClient::resetBaudRate(int rate)
 {
     if (!link_)
         return false;
     pendingBaudRate_ = rate;
-    if (!WriteMessage(LinkBaudChange) || !WaitResponse(500, LinkBaudAck, 0, 0))
+    if (!writeMessage(LinkBaudChange) || !waitResponse(LinkBaudAck, 500))
         return false;
     // The receiver switches once its answer has left it; give the line a moment.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!link_->SetBaudRate(rate))
+    if (!link_->setBaudRate(rate))
         return false;
-    link_->DiscardInput();
+    link_->discardInput();
     pending_.clear();
     for (int attempt = 0; attempt < 2; ++attempt)
-        if (WriteMessage(LinkPing) && WaitResponse(250, LinkPong, 0, 0))
+        if (writeMessage(LinkPing) && waitResponse(LinkPong, 250))
             return true;
     return false;
 }
 
-bool CReceiverClient::DetectReceiver()
+bool ReceiverClient::detectReceiver()
 {
     for (int attempt = 0; attempt < 2 && !stop_.load(); ++attempt)
-        if (WriteMessage(LinkIdQuery) && WaitResponse(500, LinkIdReply, 0, 0))
+        if (writeMessage(LinkIdQuery) && waitResponse(LinkIdReply, 500))
             return true;
     return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The receiver-link library: sentences to and from the receiver over an
-// ILink. A client class derives from CReceiverClient and overrides the
+// The receiver-link library: sentences to and from the receiver over a
+// ByteLink. A client class derives from ReceiverClient and overrides the
 // messenger's operations for its own sentences, falling back to these for
 // the library's (ping, identification, rate change).
 
@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace rvf {
@@ -33,58 +34,58 @@ enum LinkMessage : int {
     LinkBaudAck = 105,
 };
 
-class CReceiverMessenger {
+class ReceiverMessenger {
 public:
-    virtual ~CReceiverMessenger() = default;
+    virtual ~ReceiverMessenger() = default;
 
     // -2 for a text sentence with checksum, the length in bytes of a
     // fixed-length sentence, 0 for a number the messenger does not know.
-    virtual int GetMessageDescriptor(int number);
+    virtual int messageDescriptor(int number);
     // Renders the sentence of `number` into `out`; returns its length, or 0
     // for a number it cannot render.
-    virtual int PrintMessage(int number, std::string &out, bool checksum);
+    virtual int printMessage(int number, std::string &out, bool withChecksum);
     // Recognises a complete incoming sentence; returns its number or LinkUnknown.
-    virtual int ScanMessage(const char *data, int length);
+    virtual int scanMessage(const char *data, int length);
     // For framing: the length of a fixed-length sentence that starts at
     // `data`, 0 for a text sentence (up to its line feed), -1 when more bytes
     // are needed to tell.
-    virtual int FixedLength(const char *data, int available);
+    virtual int fixedLength(const char *data, int available);
 
     // Status of the last scanned sentence.
     int lastMessageNumber = LinkUnknown;
-    int lastChecksumValid = 1;
+    bool lastChecksumValid = true;
 
 protected:
     int pendingBaudRate_ = 0; // the rate a LinkBaudChange asks for
 };
 
-class CReceiverClient : public virtual CReceiverMessenger {
+class ReceiverClient : public virtual ReceiverMessenger {
 public:
-    CReceiverClient();
-    ~CReceiverClient() override;
+    ReceiverClient();
+    ~ReceiverClient() override;
 
-    void SetLink(ILink *link) { link_ = link; }
-    bool OpenPort(const QString &port, bool flag);
-    void ClosePort();
-    void SetNotifier(LinkNotifier *notifier) { notifier_ = notifier; }
+    void setLink(ByteLink *link) { link_ = link; }
+    PortOpenResult openPort(const QString &port);
+    void closePort();
+    void setNotifier(LinkNotifier *notifier) { notifier_ = notifier; }
 
     // Finds the receiver's rate: the given one first, then the others from
-    // the fastest down. The link's currentBaudRate is the rate found.
-    bool AutoConnect(int baudRate);
+    // the fastest down. The link's baudRate() is the rate found.
+    bool autoConnect(int baudRate);
     // Switches receiver and port to `rate`; true when the receiver answers there.
-    bool ResetBaudRate(int rate, bool flag);
-    bool DetectReceiver();
-    bool WriteMessage(int number);
+    bool resetBaudRate(int rate);
+    bool detectReceiver();
+    bool writeMessage(int number);
     // Reads until a sentence of `number` was recognised (true), the time-out
-    // passed or Stop was called (false).
-    bool WaitResponse(int timeoutMs, int number, int, int);
+    // passed or stop() was called (false).
+    bool waitResponse(int number, int timeoutMs);
 
     // Takes bytes as they came off the line: appends them to what is pending
-    // and hands every complete sentence to ScanMessage, as a wait does.
-    void ScanReceived(const char *data, int length);
+    // and hands every complete sentence to scanMessage, as a wait does.
+    void scanReceived(const char *data, int length);
 
     // Makes a running wait return and sets the stop flag. Safe from any thread.
-    void Stop();
+    void stop();
     bool stopRequested() const { return stop_.load(); }
 
     // Bytes sent and received on the line since the port was opened.
@@ -98,7 +99,7 @@ private:
     // (true) and leaves the rest pending. LinkUnknown scans them all.
     bool scanPending(int number);
 
-    ILink *link_ = nullptr;
+    ByteLink *link_ = nullptr;
     QString port_;
     LinkNotifier *notifier_ = nullptr;
     std::atomic<bool> stop_{false};

@@ -12,11 +12,8 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <future>
-#include <mutex>
-#include <thread>
 
 namespace rvf {
 
@@ -41,39 +38,15 @@ std::uint32_t little32(const QByteArray &bytes, qsizetype at)
 
 bool isContainer(const QByteArray &bytes) { return bytes.size() >= 12 && bytes.startsWith(kMagic); }
 
-// The one upload that may run at a time.
-struct UploadState {
-    ~UploadState()
-    {
-        if (thread)
-            thread->wait();
-    }
-    std::mutex mutex;
-    std::condition_variable ended;
-    // A QThread, not a std::thread: the serial port needs Qt's event
-    // dispatcher on the thread that uses it.
-    std::unique_ptr<QThread> thread;
-    bool running = false;
-    std::atomic<bool> stop{false};
-    QString port;
-    int lastResult = UploadOk;
-};
-
-UploadState &state()
-{
-    static UploadState s;
-    return s;
-}
-
 // The receiver's side of a conversation: sentences out, replies in.
 class Conversation {
 public:
-    explicit Conversation(CLink &link) : link_(link) {}
+    Conversation(ByteLink &link, const std::atomic<bool> &stop) : link_(link), stop_(stop) {}
 
     bool send(std::string_view body)
     {
         const std::string text = sentenceWithChecksum(body);
-        return link_.Write(text.data(), static_cast<int>(text.size()));
+        return link_.write(text.data(), static_cast<int>(text.size()));
     }
 
     // The next valid reply that starts with `prefix` within `timeoutMs`;
@@ -93,15 +66,15 @@ public:
                 if (dollar == std::string::npos)
                     continue;
                 line.erase(0, dollar);
-                if (line.compare(0, prefix.size(), prefix) == 0 && Verify(line.data(), static_cast<int>(line.size())))
+                if (line.compare(0, prefix.size(), prefix) == 0 && hasValidChecksum(line.data(), static_cast<int>(line.size())))
                     return line.substr(0, line.find('*'));
             }
-            if (state().stop.load())
+            if (stop_.load())
                 return {};
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return {};
-            const int n = link_.Read(buffer, sizeof buffer, static_cast<int>(std::min<long long>(left, 20)));
+            const int n = link_.read(buffer, sizeof buffer, static_cast<int>(std::min<long long>(left, 20)));
             if (n < 0) {
                 failed = true;
                 return {};
@@ -112,10 +85,11 @@ public:
         }
     }
 
-    void forget() { pending_.clear(); }
+    bool stopped() const { return stop_.load(); }
 
 private:
-    CLink &link_;
+    ByteLink &link_;
+    const std::atomic<bool> &stop_;
     std::string pending_;
 };
 
@@ -123,7 +97,7 @@ private:
 std::string ask(Conversation &line, std::string_view query, std::string_view replyPrefix, int tries, int timeoutMs,
                 bool &portFailed)
 {
-    for (int attempt = 0; attempt < tries && !state().stop.load(); ++attempt) {
+    for (int attempt = 0; attempt < tries && !line.stopped(); ++attempt) {
         if (!line.send(query)) {
             portFailed = true;
             return {};
@@ -148,23 +122,24 @@ std::string hex(const char *data, int length)
     return out;
 }
 
-int transfer(CLink &link, const QByteArray &container, UploadNotifier *notifier)
+} // namespace
+
+int Uploader::transfer(ByteLink &link, const QByteArray &container)
 {
-    Conversation line(link);
+    Conversation line(link, stop_);
     bool portFailed = false;
     if (ask(line, "PKELQ,PING", "$RIVAZ,PONG", 3, 500, portFailed).empty())
-        return portFailed ? UploadPortReadError : (state().stop ? UploadCancelled : UploadNoReceiver);
+        return portFailed ? UploadPortReadError : (stop_ ? UploadCancelled : UploadNoReceiver);
     if (ask(line, "PKELQ,ID", "$RIVAZ,ID,", 2, 500, portFailed).empty())
-        return portFailed ? UploadPortReadError : (state().stop ? UploadCancelled : UploadInvalidReceiver);
-    if (notifier)
-        emit notifier->started();
+        return portFailed ? UploadPortReadError : (stop_ ? UploadCancelled : UploadInvalidReceiver);
+    emit started();
 
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08lX",
                   crc32(0, reinterpret_cast<const Bytef *>(container.constData()), static_cast<uInt>(container.size())));
     const std::string announce = "PKELS,UPL," + std::to_string(container.size()) + "," + crc;
     const std::string ready = ask(line, announce, "$RIVAZ,UPL,", 3, 1000, portFailed);
-    if (state().stop)
+    if (stop_)
         return UploadCancelled;
     if (ready.empty())
         return portFailed ? UploadPortReadError : UploadTimeout;
@@ -181,7 +156,7 @@ int transfer(CLink &link, const QByteArray &container, UploadNotifier *notifier)
         bool damaged = false;
         std::string reply;
         for (int attempt = 0; attempt < 3 && reply.empty(); ++attempt) {
-            if (state().stop)
+            if (stop_)
                 return UploadCancelled;
             if (!line.send(query))
                 return UploadPortWriteError;
@@ -193,17 +168,17 @@ int transfer(CLink &link, const QByteArray &container, UploadNotifier *notifier)
             else
                 reply = answer;
         }
-        if (state().stop)
+        if (stop_)
             return UploadCancelled;
         if (reply.empty())
             return damaged ? UploadChecksumFailed : UploadTimeout;
         if (reply != prefix + "OK")
             return UploadNak;
-        if (notifier)
-            emit notifier->progress((n + 1) * 100 / blocks);
+        emit blockProgress(n + 1, blocks);
+        emit progress((n + 1) * 100 / blocks);
     }
     const std::string end = ask(line, "PKELS,UPE", "$RIVAZ,UPE,", 3, 1000, portFailed);
-    if (state().stop)
+    if (stop_)
         return UploadCancelled;
     if (end.empty())
         return portFailed ? UploadPortReadError : UploadTimeout;
@@ -214,23 +189,11 @@ int transfer(CLink &link, const QByteArray &container, UploadNotifier *notifier)
     }
 }
 
-} // namespace
+QStringList availablePorts() { return availablePortNames(); }
 
-bool UPL_IsAvailable(char *buffer, int size)
+bool addImageToContainer(const QString &target, const QString &image, const ContainerEntry &entry)
 {
-    if (!buffer || size <= 0)
-        return false;
-    const QByteArray names = availablePortNames().join(QLatin1Char(',')).toLocal8Bit();
-    const int length = std::min<int>(static_cast<int>(names.size()), size - 1);
-    std::memcpy(buffer, names.constData(), static_cast<std::size_t>(length));
-    buffer[length] = '\0';
-    return length > 0;
-}
-
-bool UPL_AddImage(const QString &target, const QString &image, int a, int b, int c, int d, const char *name,
-                  std::uint32_t kind, std::uint32_t loadAddress)
-{
-    if (!name || std::strlen(name) > 8)
+    if (entry.name.isEmpty() || entry.name.size() > 8)
         return false;
     QFile targetFile(target);
     if (!targetFile.open(QIODevice::ReadOnly))
@@ -245,20 +208,20 @@ bool UPL_AddImage(const QString &target, const QString &image, int a, int b, int
     if (!isContainer(container) || data.size() > 0x7FFFFFFF)
         return false;
 
-    QByteArray entry(name, static_cast<qsizetype>(std::strlen(name)));
-    entry.append(8 - entry.size(), '\0');
-    putLittle32(entry, kind);
-    putLittle32(entry, loadAddress);
-    for (int option : {a, b, c, d})
-        entry.append(static_cast<char>(option));
-    putLittle32(entry, static_cast<std::uint32_t>(data.size()));
-    putLittle32(entry, crc32(0, reinterpret_cast<const Bytef *>(data.constData()), static_cast<uInt>(data.size())));
-    entry.append(data);
+    QByteArray bytes = entry.name;
+    bytes.append(8 - bytes.size(), '\0');
+    putLittle32(bytes, entry.kind);
+    putLittle32(bytes, entry.loadAddress);
+    for (std::uint8_t option : entry.loaderOptions)
+        bytes.append(static_cast<char>(option));
+    putLittle32(bytes, static_cast<std::uint32_t>(data.size()));
+    putLittle32(bytes, crc32(0, reinterpret_cast<const Bytef *>(data.constData()), static_cast<uInt>(data.size())));
+    bytes.append(data);
     const std::uint32_t count = little32(container, 8) + 1;
     QByteArray counted;
     putLittle32(counted, count);
     container.replace(8, 4, counted);
-    container.append(entry);
+    container.append(bytes);
 
     // Unbuffered: a buffered QSaveFile can take a short write for success.
     QSaveFile out(target);
@@ -271,96 +234,110 @@ bool UPL_AddImage(const QString &target, const QString &image, int a, int b, int
     return out.commit();
 }
 
-bool UPL_Start(const char *mode, const QString &port, int baudRate, const QString &target, int, int,
-               UploadNotifier *notifier, int)
+Uploader::Uploader(LinkFactory makeLink, QObject *parent) : QObject(parent), makeLink_(std::move(makeLink)) {}
+
+Uploader::~Uploader()
 {
-    UploadState &s = state();
-    std::unique_lock lock(s.mutex);
-    if (s.running) {
-        s.lastResult = UploadProgramError;
-        return false;
+    stop();
+    joinThread();
+}
+
+void Uploader::joinThread()
+{
+    std::unique_ptr<QThread> finished;
+    {
+        std::lock_guard lock(mutex_);
+        finished = std::move(thread_);
     }
-    if (s.thread) {
-        s.thread->wait();
-        s.thread.reset();
+    if (finished)
+        finished->wait();
+}
+
+bool Uploader::running() const
+{
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+int Uploader::lastResult() const
+{
+    std::lock_guard lock(mutex_);
+    return lastResult_;
+}
+
+PortOpenResult Uploader::lastPortOpen() const
+{
+    std::lock_guard lock(mutex_);
+    return lastPortOpen_;
+}
+
+void Uploader::stop() { stop_ = true; }
+
+bool Uploader::start(const QString &port, int baudRate, const QString &target)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) {
+            lastResult_ = UploadProgramError;
+            return false;
+        }
+        lastPortOpen_ = PortOpenResult::Opened;
     }
-    s.port = port;
-    if (!mode || std::strcmp(mode, "DG") != 0) {
-        s.lastResult = UploadOptionsError;
-        return false;
-    }
+    // The thread of an upload that has ended may still be on its way out.
+    joinThread();
     QFile file(target);
-    if (!file.open(QIODevice::ReadOnly)) {
-        s.lastResult = UploadFileError;
-        return false;
-    }
-    const QByteArray container = file.readAll();
+    const QByteArray container = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (!isContainer(container)) {
-        s.lastResult = UploadFileError;
+        std::lock_guard lock(mutex_);
+        lastResult_ = UploadFileError;
         return false;
     }
-    s.stop = false;
-    s.running = true;
+    stop_ = false;
     std::promise<int> opened;
     std::future<int> openResult = opened.get_future();
     auto opening = std::make_shared<std::promise<int>>(std::move(opened));
-    s.thread.reset(QThread::create([&s, port, baudRate, container, notifier, opening] {
+    std::unique_lock lock(mutex_);
+    running_ = true;
+    thread_.reset(QThread::create([this, port, baudRate, container, opening] {
         int result = UploadOk;
         {
-            CLink link; // the port lives on this thread
-            if (!link.Open(port))
+            std::unique_ptr<ByteLink> link = makeLink_(); // the port lives on this thread
+            const PortOpenResult open = link->open(port);
+            if (open != PortOpenResult::Opened) {
+                std::lock_guard guard(mutex_);
+                lastPortOpen_ = open;
                 result = UploadPortOpenError;
-            else if (!link.SetBaudRate(baudRate))
+            } else if (!link->setBaudRate(baudRate)) {
                 result = UploadPortRateError;
+            }
             opening->set_value(result);
             if (result == UploadOk) {
-                result = transfer(link, container, notifier);
+                result = transfer(*link, container);
                 if (result == UploadCancelled) {
                     const std::string abort = sentenceWithChecksum("PKELS,UPL,ABORT");
-                    link.Write(abort.data(), static_cast<int>(abort.size()));
+                    link->write(abort.data(), static_cast<int>(abort.size()));
                 }
             }
         }
-        // Report before marking the upload ended: once UPL_Wait returns, the
-        // caller may destroy the notifier.
-        if (notifier && result != UploadPortOpenError && result != UploadPortRateError)
-            emit notifier->finished(result);
         {
-            std::lock_guard guard(s.mutex);
-            s.lastResult = result;
-            s.running = false;
+            std::lock_guard guard(mutex_);
+            lastResult_ = result;
+            running_ = false;
         }
-        s.ended.notify_all();
+        // Told once the uploader can start again, so that whoever hears it may
+        // do so at once. A start that failed is told by start() itself.
+        if (result != UploadPortOpenError && result != UploadPortRateError)
+            emit finished(result);
     }));
-    s.thread->start();
+    thread_->start();
     lock.unlock();
-    const int start = openResult.get();
-    if (start != UploadOk) {
-        UPL_Wait(2000);
+    // Only the thread's opening is awaited here, never the transfer. A
+    // thread whose port did not open has recorded why and is ending.
+    if (openResult.get() != UploadOk) {
+        joinThread();
         return false;
     }
     return true;
-}
-
-int UPL_Result(const QString &)
-{
-    std::lock_guard guard(state().mutex);
-    return state().lastResult;
-}
-
-void UPL_Stop(const QString &) { state().stop = true; }
-
-bool UPL_Wait(int timeoutMs)
-{
-    UploadState &s = state();
-    std::unique_lock lock(s.mutex);
-    const bool ended = s.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&s] { return !s.running; });
-    if (ended && s.thread) {
-        std::unique_ptr<QThread> finished = std::move(s.thread);
-        lock.unlock();
-        finished->wait();
-    }
-    return ended;
 }
 
 } // namespace rvf

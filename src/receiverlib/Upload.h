@@ -1,20 +1,22 @@
 #pragma once
-// The upload library: sends an image container to the receiver on a thread
-// of its own and reports start, progress and end through an UploadNotifier.
+// The upload library: puts images into a container file and sends the
+// container to the receiver on a thread of its own, reporting start,
+// progress and end by signals.
+
+#include "Link.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+
+class QThread;
 
 namespace rvf {
-
-class UploadNotifier : public QObject {
-    Q_OBJECT
-signals:
-    void started();
-    void progress(int percent);
-    void finished(int result);
-};
 
 // Result codes of an upload.
 enum UploadResultCode : int {
@@ -38,28 +40,63 @@ enum UploadResultCode : int {
     UploadMemoryOverflow = 750,
 };
 
-// The available ports, comma-separated, into `buffer` (NUL-terminated, cut to
-// fit `size`); false when there is none.
-bool UPL_IsAvailable(char *buffer, int size);
+// One image as the container holds it (see the protocol document).
+struct ContainerEntry {
+    QByteArray name; // at most 8 bytes
+    std::uint32_t kind = 0;
+    std::uint32_t loadAddress = 0;
+    // The receiver's loader options of the entry; every image the program
+    // sends carries these.
+    std::array<std::uint8_t, 4> loaderOptions{5, 0, 1, 1};
+};
 
-// Appends `image` to the container `target` as an entry (see the protocol
-// document for the format).
-bool UPL_AddImage(const QString &target, const QString &image, int a, int b, int c, int d, const char *name,
-                  std::uint32_t kind, std::uint32_t loadAddress);
+// Appends `image` to the container file `container` as `entry`; false when the
+// container is missing or no container, the image cannot be read or the name
+// is too long.
+bool addImageToContainer(const QString &container, const QString &image, const ContainerEntry &entry);
 
-// Opens `port` at `baudRate` and starts sending `target` in the background;
-// false when it could not start (UPL_Result then says why). The notifier must
-// outlive the upload (UPL_Wait).
-bool UPL_Start(const char *mode, const QString &port, int baudRate, const QString &target, int a, int b,
-               UploadNotifier *notifier, int c);
+// The ports an upload may use, in the order the system lists them.
+QStringList availablePorts();
 
-// The result of the last upload on `port` (also after a failed start).
-int UPL_Result(const QString &port);
+// Sends a container to the receiver. One upload at a time per uploader.
+class Uploader : public QObject {
+    Q_OBJECT
+public:
+    explicit Uploader(LinkFactory makeLink = SerialLink::factory(), QObject *parent = nullptr);
+    // Stops a running upload and waits for its thread.
+    ~Uploader() override;
 
-// Asks a running upload on `port` to end; it ends with UploadCancelled.
-void UPL_Stop(const QString &port);
+    // Opens `port` at `baudRate` and starts sending the container file in the
+    // background; false when it could not start (lastResult() and
+    // lastPortOpen() say why).
+    bool start(const QString &port, int baudRate, const QString &container);
+    // Asks a running upload to end; it ends with UploadCancelled.
+    void stop();
+    bool running() const;
+    int lastResult() const;
+    PortOpenResult lastPortOpen() const;
 
-// Returns when no upload runs any more, or after `timeoutMs`; true when none runs.
-bool UPL_Wait(int timeoutMs);
+signals:
+    // Emitted on the upload's thread; receivers on other threads get them queued.
+    void started();
+    void progress(int percent);
+    void blockProgress(int done, int total);
+    // Every upload that started ends with this, whatever its result.
+    void finished(int result);
+
+private:
+    void joinThread();
+    int transfer(ByteLink &link, const QByteArray &container);
+
+    LinkFactory makeLink_;
+    mutable std::mutex mutex_;
+    // A QThread, not a std::thread: the serial port needs Qt's event
+    // dispatcher on the thread that uses it.
+    std::unique_ptr<QThread> thread_;
+    bool running_ = false;
+    std::atomic<bool> stop_{false};
+    int lastResult_ = UploadOk;
+    PortOpenResult lastPortOpen_ = PortOpenResult::Opened;
+};
 
 } // namespace rvf

@@ -17,16 +17,16 @@ bool startsWith(const char *data, int length, std::string_view prefix)
 }
 } // namespace
 
-int ImageClient::GetMessageDescriptor(int number)
+int ImageClient::messageDescriptor(int number)
 {
     if (number >= FeatureQuery && number <= ImageBlockQueryLast)
         return -2;
     if (number >= ImageBlockReplyFirst && number <= ImageBlockReplyLast)
         return kBlockReplyLength;
-    return CReceiverMessenger::GetMessageDescriptor(number);
+    return ReceiverMessenger::messageDescriptor(number);
 }
 
-int ImageClient::PrintMessage(int number, std::string &out, bool checksum)
+int ImageClient::printMessage(int number, std::string &out, bool withChecksum)
 {
     char text[64];
     if (number >= ImageBlockQueryFirst && number <= ImageBlockQueryLast)
@@ -36,25 +36,25 @@ int ImageClient::PrintMessage(int number, std::string &out, bool checksum)
     else if (number == ImageQuery)
         std::snprintf(text, sizeof text, "$PKELQ,RVF,IMG");
     else
-        return CReceiverMessenger::PrintMessage(number, out, checksum);
+        return ReceiverMessenger::printMessage(number, out, withChecksum);
     out = text;
-    if (GetMessageDescriptor(number) == -2 && checksum) {
+    if (messageDescriptor(number) == -2 && withChecksum) {
         char sum[8];
-        std::snprintf(sum, sizeof sum, "*%02X", CalcChecksum(out.data() + 1, static_cast<int>(out.size()) - 1));
+        std::snprintf(sum, sizeof sum, "*%02X", xorChecksum(out.data() + 1, static_cast<int>(out.size()) - 1));
         out += sum;
     }
     out += "\r\n";
     return static_cast<int>(out.size());
 }
 
-int ImageClient::FixedLength(const char *data, int available)
+int ImageClient::fixedLength(const char *data, int available)
 {
     // A block reply is recognised by its head; until the head is complete
     // the reader cannot tell.
     const std::string_view head = "$RIVAZ,RVF,IMG,";
     const std::size_t seen = std::min<std::size_t>(static_cast<std::size_t>(available), head.size());
     if (std::memcmp(data, head.data(), seen) != 0)
-        return CReceiverMessenger::FixedLength(data, available);
+        return ReceiverMessenger::fixedLength(data, available);
     return seen < head.size() ? -1 : kBlockReplyLength;
 }
 
@@ -69,16 +69,16 @@ void ImageClient::resetReassembly()
     oversized = false;
 }
 
-int ImageClient::ScanMessage(const char *data, int length)
+int ImageClient::scanMessage(const char *data, int length)
 {
     if (startsWith(data, length, kImagePrefix)) {
         if (length < kBlockReplyLength)
-            return CReceiverMessenger::ScanMessage(data, length);
+            return ReceiverMessenger::scanMessage(data, length);
         const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
         const std::uint32_t n = (std::uint32_t{bytes[15]} << 24) | (std::uint32_t{bytes[16]} << 16) |
                                 (std::uint32_t{bytes[17]} << 8) | bytes[18];
         if (!complete) {
-            lastChecksumValid = CalcChecksum(data + 15, 260) == bytes[275] ? 1 : 0;
+            lastChecksumValid = xorChecksum(data + 15, 260) == bytes[275];
             if (n == static_cast<std::uint32_t>(expectedBlock)) {
                 if (n == 0) {
                     const auto header = ImagePackHeader::decode(std::string_view(data + 19, kPackHeaderSize));
@@ -108,11 +108,11 @@ int ImageClient::ScanMessage(const char *data, int length)
         return number;
     }
     if (startsWith(data, length, kFeaturePrefix)) {
-        lastChecksumValid = Verify(data, length);
+        lastChecksumValid = hasValidChecksum(data, length);
         lastMessageNumber = FeatureReply;
         return FeatureReply;
     }
-    return CReceiverMessenger::ScanMessage(data, length);
+    return ReceiverMessenger::scanMessage(data, length);
 }
 
 } // namespace rvf

@@ -10,7 +10,7 @@
 
 namespace rvf {
 
-class ImageClient : public CReceiverClient {
+class ImageClient : public ReceiverClient {
 public:
     enum Message : int {
         FeatureQuery = 18000,
@@ -25,10 +25,10 @@ public:
     // What 1000 blocks can carry: 236 bytes in block 0, 256 in each other.
     static constexpr std::uint32_t kMaxPackedSize = 236 + 999 * 256;
 
-    int GetMessageDescriptor(int number) override;
-    int PrintMessage(int number, std::string &out, bool checksum) override;
-    int ScanMessage(const char *data, int length) override;
-    int FixedLength(const char *data, int available) override;
+    int messageDescriptor(int number) override;
+    int printMessage(int number, std::string &out, bool withChecksum) override;
+    int scanMessage(const char *data, int length) override;
+    int fixedLength(const char *data, int available) override;
 
     // Back to the state of a download that has not started.
     void resetReassembly();

@@ -2,7 +2,6 @@
 
 #include "Upload.h"
 
-#include <vector>
 
 namespace rvf {
 
@@ -13,11 +12,8 @@ const QString kNoPort = QStringLiteral("Can not find available port.");
 
 QStringList PortSettings::listAvailablePorts()
 {
-    // Room for many long device paths: a cut name would be no port at all.
-    std::vector<char> buffer(65536);
-    if (!UPL_IsAvailable(buffer.data(), static_cast<int>(buffer.size())))
-        return {};
-    return QString::fromLocal8Bit(buffer.data()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // Names are kept whole, however long: a cut name would be no port at all.
+    return availablePorts();
 }
 
 QStringList PortSettings::baudRates()

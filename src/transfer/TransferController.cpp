@@ -1,39 +1,42 @@
 #include "TransferController.h"
 
+#include "DownloadBlocks.h"
 #include "FileChoosers.h"
 #include "FileReplace.h"
 #include "ImageBuilder.h"
-#include "Link.h"
 #include "PathRules.h"
 #include "PortSettings.h"
 #include "PrivateProfile.h"
 #include "TransferTexts.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
 
 #include <chrono>
+#include <future>
+#include <thread>
 
 namespace rvf {
 
 namespace texts = transferTexts;
+
+namespace {
+// Stop waits this long for the end of an upload: the end message, then the
+// library itself.
+constexpr int kUploadStopMs = 1500 + 2000;
+// And this long for a download's worker.
+constexpr int kDownloadStopMs = 30 * 100;
+} // namespace
 
 TransferController::TransferController(Project &project, Prompter &prompter, MainFrameLink &frame,
                                        QSettings *settings, QString programDir, QObject *parent)
     : QObject(parent), project_(project), prompter_(prompter), frame_(frame), settings_(settings),
       programDir_(std::move(programDir))
 {
-    connect(&uploadNotifier_, &UploadNotifier::started, this, &TransferController::onUploadStarted,
-            Qt::QueuedConnection);
-    connect(&uploadNotifier_, &UploadNotifier::progress, this, &TransferController::onUploadProgress,
-            Qt::QueuedConnection);
-    connect(&uploadNotifier_, &UploadNotifier::finished, this, &TransferController::onUploadFinished,
-            Qt::QueuedConnection);
+    setLinkFactory(SerialLink::factory());
     connect(
         &linkNotifier_, &LinkNotifier::connectAttempt, this,
         [this](const QString &port, int baud) {
@@ -41,27 +44,36 @@ TransferController::TransferController(Project &project, Prompter &prompter, Mai
                                                               : texts::connectAttempt().arg(port).arg(baud));
         },
         Qt::QueuedConnection);
+    stopDeadline_.setSingleShot(true);
+    connect(&stopDeadline_, &QTimer::timeout, this, &TransferController::finishStop);
 }
 
 TransferController::~TransferController()
 {
-    // Nothing may outlive the controller: stop what runs and wait for it,
-    // serving the worker's questions meanwhile.
+    // Nothing may outlive the controller: stop what runs and wait for it.
+    // The worker may be waiting for an answer from this thread, which will
+    // not come any more: it is told so and takes Cancel.
+    abandoned_ = true;
     {
         std::lock_guard lock(clientMutex_);
         if (activeClient_)
-            activeClient_->Stop();
-    }
-    while (workerRunning_.load()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
+            activeClient_->stop();
     }
     if (worker_)
         worker_->wait();
-    if (uploading_) {
-        UPL_Stop(portName());
-        UPL_Wait(5000);
-    }
+    uploader_.reset(); // stops and waits for a running upload
+}
+
+void TransferController::setLinkFactory(LinkFactory makeLink)
+{
+    if (busy())
+        return;
+    makeLink_ = std::move(makeLink);
+    uploader_ = std::make_unique<Uploader>(makeLink_);
+    connect(uploader_.get(), &Uploader::started, this, &TransferController::onUploadStarted, Qt::QueuedConnection);
+    connect(uploader_.get(), &Uploader::progress, this, &TransferController::onUploadProgress, Qt::QueuedConnection);
+    connect(uploader_.get(), &Uploader::blockProgress, this, &TransferController::blockProgress, Qt::QueuedConnection);
+    connect(uploader_.get(), &Uploader::finished, this, &TransferController::onUploadFinished, Qt::QueuedConnection);
 }
 
 QString TransferController::portName() const
@@ -91,10 +103,21 @@ QString TransferController::uploadResultText(int code)
     }
 }
 
+// A port refused for lack of permission is the user's to mend: the message
+// says so beside the usual text. Other failures add nothing.
+QString TransferController::portProblem(PortOpenResult result, const QString &port) const
+{
+    if (result != PortOpenResult::PermissionDenied)
+        return QString();
+    return QStringLiteral("\n\n") + texts::portPermission(port, QFileInfo(port).group());
+}
+
 void TransferController::restoreCommands()
 {
-    frame_.enableCommand(ID_DOWNLOAD, true);
-    frame_.enableCommand(ID_UPLOAD, project_.hasRoot() && !project_.nodes().empty());
+    // A stopped worker that has not ended yet still holds the port: Download
+    // and Upload come back when it has.
+    frame_.enableCommand(ID_DOWNLOAD, !busy());
+    frame_.enableCommand(ID_UPLOAD, !busy() && project_.hasRoot() && !project_.nodes().empty());
     frame_.enableCommand(ID_STOP_CONNECTION, false);
     frame_.stopAnimation();
 }
@@ -103,7 +126,7 @@ void TransferController::restoreCommands()
 
 void TransferController::uploadCommand()
 {
-    if (uploading_ || downloading())
+    if (busy())
         return;
     if (const auto image = prepareUpload(project_, prompter_))
         startUpload(*image);
@@ -111,6 +134,8 @@ void TransferController::uploadCommand()
 
 bool TransferController::startUpload(const QString &imagePath)
 {
+    if (busy())
+        return false;
     frame_.setStatusText(QString());
     const auto choice = PortSettings::choose(prompter_, settings_);
     if (!choice)
@@ -127,15 +152,16 @@ bool TransferController::startUpload(const QString &imagePath)
         prompter_.notify(texts::imageFileError());
         return false;
     }
-    if (!UPL_AddImage(container, imagePath, 5, 0, 1, 1, "USERDEF", 7, 0xA00EC400u) ||
-        !UPL_AddImage(container, dir.filePath(QStringLiteral("tmp_image.bin")), 5, 0, 1, 1, "USERDEF", 6,
-                      0xA00E8800u)) {
+    // The user's image, then the receiver's factory layout that goes with it.
+    const ContainerEntry userImage{"USERDEF", 7, 0xA00EC400u};
+    const ContainerEntry factoryImage{"USERDEF", 6, 0xA00E8800u};
+    if (!addImageToContainer(container, imagePath, userImage) ||
+        !addImageToContainer(container, dir.filePath(QStringLiteral("tmp_image.bin")), factoryImage)) {
         prompter_.notify(texts::preparingImageError());
         return false;
     }
-    if (!UPL_Start("DG", choice->port, baudRate, container, 1, 0x80, &uploadNotifier_, 0)) {
-        UPL_Result(choice->port);
-        prompter_.notify(texts::loadingError());
+    if (!uploader_->start(choice->port, baudRate, container)) {
+        prompter_.notify(texts::loadingError() + portProblem(uploader_->lastPortOpen(), choice->port));
         return false;
     }
     uploading_ = true;
@@ -151,6 +177,7 @@ void TransferController::onUploadStarted()
 {
     frame_.setStatusText(texts::loadingPercent().arg(0));
     frame_.setWaitCursor(false);
+    emit transferStarted();
     prompter_.openLoadingNotice(texts::loadingStarted());
 }
 
@@ -167,29 +194,32 @@ void TransferController::onUploadFinished(int result)
     frame_.stopAnimation();
     prompter_.notify(text);
     uploading_ = false;
-    frame_.enableCommand(ID_UPLOAD, true);
-    frame_.enableCommand(ID_DOWNLOAD, true);
+    frame_.enableCommand(ID_UPLOAD, !busy());
+    frame_.enableCommand(ID_DOWNLOAD, !busy());
     frame_.enableCommand(ID_STOP_CONNECTION, false);
     frame_.setWaitCursor(false);
     emit uploadFinished(result);
+    if (stopPending_ == Stopping::Upload)
+        finishStop();
 }
 
 // --- stop connection ---------------------------------------------------------
 
 bool TransferController::stopConnection()
 {
+    if (stopPending())
+        return true;
     if (uploading_) {
         if (prompter_.ask(texts::terminateUpload(), ButtonSet::OkCancel) != Button::Ok)
             return false;
         frame_.enableCommand(ID_STOP_CONNECTION, false);
-        UPL_Stop(portName());
-        // Let the end of the upload arrive and be shown before waiting for it.
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 1500)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        UPL_Wait(2000);
-    } else if (downloading()) {
+        uploader_->stop();
+        // The end of the upload, with its message, finishes the command.
+        stopPending_ = Stopping::Upload;
+        stopDeadline_.start(kUploadStopMs);
+        return true;
+    }
+    if (downloading()) {
         if (prompter_.ask(texts::terminateDownload(), ButtonSet::OkCancel) != Button::Ok)
             return false;
         frame_.enableCommand(ID_STOP_CONNECTION, false);
@@ -199,26 +229,34 @@ bool TransferController::stopConnection()
             client = activeClient_;
         }
         if (client)
-            client->Stop();
-        // The worker is served meanwhile, so that it can reach its end. One
-        // that has not ended in 3 seconds is left to finish on its own; it
-        // owns what it uses and is joined later.
-        for (int i = 0; i < 30 && downloading(); ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            while (timer.elapsed() < 100)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+            client->stop();
+        // The worker's end finishes the command. One that has not ended in
+        // 3 seconds is left to finish on its own; it owns what it uses and is
+        // joined when it ends.
+        stopPending_ = Stopping::Download;
+        stopDeadline_.start(kDownloadStopMs);
+        return true;
     }
     restoreCommands();
+    emit connectionStopped();
     return true;
+}
+
+void TransferController::finishStop()
+{
+    if (stopPending_ == Stopping::Nothing)
+        return;
+    stopDeadline_.stop();
+    stopPending_ = Stopping::Nothing;
+    restoreCommands();
+    emit connectionStopped();
 }
 
 // --- download ------------------------------------------------------------------
 
 void TransferController::downloadCommand()
 {
-    if (downloading() || uploading_)
+    if (busy())
         return;
     if (worker_) {
         worker_->wait();
@@ -244,11 +282,29 @@ void TransferController::postStatus(const QString &text)
     QMetaObject::invokeMethod(this, [this, text] { frame_.setStatusText(text); }, Qt::QueuedConnection);
 }
 
+bool TransferController::onOwnThread(std::function<void()> work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    QMetaObject::invokeMethod(
+        this,
+        [done, work = std::move(work)] {
+            work();
+            done->set_value();
+        },
+        Qt::QueuedConnection);
+    // The controller's thread may be in its destructor, waiting for this one.
+    while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        if (abandoned_.load())
+            return false;
+    return true;
+}
+
 Button TransferController::askFromWorker(const QString &text, ButtonSet buttons)
 {
-    Button answer = Button::Cancel;
-    QMetaObject::invokeMethod(this, [&] { answer = prompter_.ask(text, buttons); }, Qt::BlockingQueuedConnection);
-    return answer;
+    auto answer = std::make_shared<Button>(Button::Cancel);
+    onOwnThread([this, answer, text, buttons] { *answer = prompter_.ask(text, buttons); });
+    return *answer;
 }
 
 void TransferController::finishDownload()
@@ -259,6 +315,8 @@ void TransferController::finishDownload()
     }
     restoreCommands();
     emit downloadFinished();
+    if (stopPending_ == Stopping::Download)
+        finishStop();
 }
 
 namespace {
@@ -276,79 +334,67 @@ void pause(const ImageClient &client, int milliseconds)
 
 void TransferController::runDownload(std::shared_ptr<ImageClient> client)
 {
-    std::optional<Prompter::PortChoice> choice;
-    QMetaObject::invokeMethod(
-        this, [&] { choice = PortSettings::choose(prompter_, settings_); }, Qt::BlockingQueuedConnection);
-    if (choice) {
+    auto choice = std::make_shared<std::optional<Prompter::PortChoice>>();
+    onOwnThread([this, choice] { *choice = PortSettings::choose(prompter_, settings_); });
+    if (*choice && !client->stopRequested()) {
+        const Prompter::PortChoice chosen = **choice;
         QMetaObject::invokeMethod(this, [this] { frame_.startAnimation(); }, Qt::QueuedConnection);
-        const int chosenRate = PortSettings::baudRateOf(choice->baudRate);
+        const int chosenRate = PortSettings::baudRateOf(chosen.baudRate);
         {
             std::lock_guard lock(portMutex_);
-            portName_ = choice->port;
+            portName_ = chosen.port;
         }
-        CLink link;
-        link.Connect(1, false);
+        const std::unique_ptr<ByteLink> link = makeLink_();
         client->resetReassembly();
-        client->lastChecksumValid = 1;
-        client->SetLink(&link);
-        client->OpenPort(choice->port, false);
-        client->SetNotifier(&linkNotifier_);
+        client->lastChecksumValid = true;
+        client->setLink(link.get());
+        const PortOpenResult opened = client->openPort(chosen.port);
+        client->setNotifier(&linkNotifier_);
 
         int foundRate = 0;
-        bool connected = client->AutoConnect(chosenRate);
+        bool connected = client->autoConnect(chosenRate);
         if (connected) {
-            foundRate = link.currentBaudRate;
-            if (link.currentBaudRate != chosenRate)
-                client->ResetBaudRate(chosenRate, true);
-            if (link.currentBaudRate < 9600)
-                client->ResetBaudRate(9600, true);
-            connected = client->DetectReceiver();
+            foundRate = link->baudRate();
+            if (link->baudRate() != chosenRate)
+                client->resetBaudRate(chosenRate);
+            if (link->baudRate() < 9600)
+                client->resetBaudRate(9600);
+            connected = client->detectReceiver();
         }
         if (connected) {
-            postStatus(texts::receiverDetected().arg(choice->port).arg(link.currentBaudRate));
+            postStatus(texts::receiverDetected().arg(chosen.port).arg(link->baudRate()));
             pause(*client, 1500);
             const auto phaseStart = std::chrono::steady_clock::now();
             const std::uint64_t sentBefore = client->bytesSent(), receivedBefore = client->bytesReceived();
-            const bool written = client->WriteMessage(ImageClient::ImageQuery);
-            if (!client->stopRequested() && written) {
-                const bool answered = client->WaitResponse(2000, ImageClient::ImageBlockReplyFirst, 0, 0);
-                postStatus(texts::downloading());
-                if (answered) {
-                    while (!client->complete && !client->stopRequested() && !client->oversized) {
-                        const int n = client->expectedBlock;
-                        client->WriteMessage(ImageClient::ImageQuery + n);
-                        if (client->stopRequested())
-                            break;
-                        if (client->WaitResponse(2000, ImageClient::ImageBlockReplyFirst + n, 0, 0)) {
-                            if (client->packHeader.packedSize > 0)
-                                emit downloadProgress(static_cast<int>(
-                                    std::min<std::size_t>(100, client->receivedBytes * 100 / client->packHeader.packedSize)));
-                            continue;
-                        }
-                        if (client->stopRequested())
-                            break;
-                        if (client->lastChecksumValid == 0)
-                            client->WriteMessage(ImageClient::ImageQuery + n);
-                        if (!client->WaitResponse(3000, ImageClient::ImageBlockReplyFirst + n, 0, 0))
-                            break;
-                    }
+            bool announced = false;
+            DownloadBlocks blocks(*client, [this, &announced](int done, int total) {
+                if (!announced) {
+                    announced = true;
+                    emit transferStarted();
                 }
+                emit blockProgress(done, total);
+            });
+            const DownloadBlocks::First first = blocks.requestFirst();
+            if (first != DownloadBlocks::First::NotSent) {
+                postStatus(texts::downloading());
+                if (first == DownloadBlocks::First::Answered)
+                    blocks.receiveRest();
             }
             blockPhase_ = {std::chrono::duration<double>(std::chrono::steady_clock::now() - phaseStart).count(),
                            client->bytesSent() - sentBefore, client->bytesReceived() - receivedBefore,
-                           link.currentBaudRate};
+                           link->baudRate()};
             if (foundRate > 0)
-                client->ResetBaudRate(foundRate, true);
+                client->resetBaudRate(foundRate);
         } else if (!client->stopRequested()) {
-            askFromWorker(texts::connectionError(), ButtonSet::Ok);
+            askFromWorker(texts::connectionError() + portProblem(opened, chosen.port), ButtonSet::Ok);
         }
-        client->ClosePort();
+        client->closePort();
 
         if (!client->stopRequested()) {
             if (client->oversized) {
                 askFromWorker(texts::imageError(), ButtonSet::Ok);
             } else if (!client->complete) {
-                askFromWorker(client->lastChecksumValid == 0 ? texts::checksumError() : texts::cannotReceive(),
+                askFromWorker(client->lastChecksumValid ? texts::cannotReceive() : texts::checksumError(),
                               ButtonSet::Ok);
             } else {
                 postStatus(texts::unpacking());
@@ -376,7 +422,7 @@ void TransferController::runDownload(std::shared_ptr<ImageClient> client)
 bool TransferController::saveDownload(const PackedFiles &files)
 {
     postStatus(texts::writing());
-    std::optional<QString> chosen;
+    auto chosen = std::make_shared<std::optional<QString>>();
     const FileChooser chooser{FileChooser::Kind::Save,
                               texts::saveDownloadTitle(),
                               {{QStringLiteral(" Project Files (*.PRJ)"), QStringLiteral("*.prj")},
@@ -384,15 +430,14 @@ bool TransferController::saveDownload(const PackedFiles &files)
                               QStringLiteral("prj"),
                               false,
                               true};
-    QMetaObject::invokeMethod(
-        this, [&] { chosen = choosers::chooseSaveFile(prompter_, chooser); }, Qt::BlockingQueuedConnection);
-    if (!chosen) {
+    onOwnThread([this, chosen, chooser] { *chosen = choosers::chooseSaveFile(prompter_, chooser); });
+    if (!*chosen) {
         postStatus(QString());
         return false;
     }
     // A name typed without an extension has gained ".prj"; the other files
     // take the name without its extension, in the chosen folder.
-    const QString projectPath = *chosen;
+    const QString projectPath = **chosen;
     const QString name = fileTitle(projectPath);
     const QString base = directoryOf(projectPath) + name;
 

@@ -2,9 +2,11 @@
 // The Upload, Download and Stop connection commands. The controller lives on
 // the user-interface thread; the download runs on a worker thread that asks
 // the user and changes the window only through this controller, which does
-// that work back on its own thread.
+// that work back on its own thread. Nothing here waits by serving events: the
+// end of a worker, of an upload or of a stop arrives as a signal.
 
 #include "ImageClient.h"
+#include "Link.h"
 #include "Project.h"
 #include "Prompter.h"
 #include "ReceiverClient.h"
@@ -13,10 +15,11 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class QThread;
 
@@ -29,7 +32,12 @@ public:
     // `settings` keeps the port settings (none: nothing is stored).
     TransferController(Project &project, Prompter &prompter, MainFrameLink &frame, QSettings *settings,
                        QString programDir, QObject *parent = nullptr);
+    // Stops what runs and waits for it; a question the worker is waiting for
+    // is answered with Cancel.
     ~TransferController() override;
+
+    // The serial line of the next transfers; tests put a stand-in here.
+    void setLinkFactory(LinkFactory makeLink);
 
     // Upload: the editor's edits, the check, the image, then the upload.
     void uploadCommand();
@@ -40,6 +48,9 @@ public:
     bool downloading() const { return workerRunning_.load(); }
     // The last download wrote its project.
     bool lastDownloadStored() const { return downloadStored_.load(); }
+
+    // A transfer runs, or a stopped one has not ended yet.
+    bool busy() const { return uploading_ || downloading(); }
 
     // The block phase of the last download: from the first image query to
     // the last block, with the bytes that crossed the line meanwhile. Read it
@@ -52,8 +63,11 @@ public:
     };
     BlockPhase lastBlockPhase() const { return blockPhase_; }
 
-    // Stop connection; false when the user chose not to stop.
+    // Stop connection; false when the user chose not to stop. A running
+    // transfer is asked to end and the command finishes later, with
+    // connectionStopped; stopPending() says it has not yet.
     bool stopConnection();
+    bool stopPending() const { return stopPending_ != Stopping::Nothing; }
 
     // The port of the last transfer (its name stands where "COM%d" stood).
     QString portName() const;
@@ -61,30 +75,43 @@ public:
     static QString uploadResultText(int code);
 
 signals:
+    // A transfer has begun moving blocks.
+    void transferStarted();
+    // Blocks done of blocks in all, for the download and the upload alike.
+    void blockProgress(int done, int total);
     void downloadFinished();
-    void downloadProgress(int percent);
     void uploadFinished(int result);
+    // The Stop connection command has finished.
+    void connectionStopped();
 
 private:
+    enum class Stopping { Nothing, Upload, Download };
+
     void onUploadStarted();
     void onUploadProgress(int percent);
     void onUploadFinished(int result);
+    void finishStop();
 
     // The worker's side.
     void runDownload(std::shared_ptr<ImageClient> client);
     bool saveDownload(const PackedFiles &files);
     void postStatus(const QString &text);
+    // Runs `work` on the controller's thread and waits for it; false when the
+    // controller is going away, in which case the work never runs.
+    bool onOwnThread(std::function<void()> work);
     Button askFromWorker(const QString &text, ButtonSet buttons);
     void finishDownload();
     void restoreCommands();
+    QString portProblem(PortOpenResult result, const QString &port) const;
 
     Project &project_;
     Prompter &prompter_;
     MainFrameLink &frame_;
     QSettings *settings_;
     QString programDir_;
+    LinkFactory makeLink_;
 
-    UploadNotifier uploadNotifier_;
+    std::unique_ptr<Uploader> uploader_;
     LinkNotifier linkNotifier_;
     bool uploading_ = false;
     mutable std::mutex portMutex_;
@@ -93,9 +120,14 @@ private:
     std::unique_ptr<QThread> worker_; // the download worker
     std::atomic<bool> workerRunning_{false};
     std::atomic<bool> downloadStored_{false};
+    std::atomic<bool> abandoned_{false}; // the controller is being destroyed
     BlockPhase blockPhase_;
     std::mutex clientMutex_;
     std::shared_ptr<ImageClient> activeClient_;
+
+    Stopping stopPending_ = Stopping::Nothing;
+    // How long Stop waits for the transfer to end before it gives up on it.
+    QTimer stopDeadline_;
 };
 
 } // namespace rvf

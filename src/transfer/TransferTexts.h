@@ -27,4 +27,17 @@ inline QString loadingError() { return QStringLiteral("Loading error"); }
 inline QString loadingStarted() { return QStringLiteral("Loading process started."); }
 inline QString loadingPercent() { return QStringLiteral("Loading: %1%"); }
 
+// Said beside the message of a transfer whose port the user may not open.
+// `group` owns the device; when it is unknown (or root, which no user should
+// join) the usual one is named.
+inline QString portPermission(const QString &port, const QString &group)
+{
+    const bool known = !group.isEmpty() && group != QLatin1String("root");
+    const QString name = known ? group : QStringLiteral("dialout");
+    return QStringLiteral("You lack permission to open the port %1. On Linux, a serial port can be opened by the "
+                          "members of the group that owns the device (%2). Ask for membership of that group (for "
+                          "example: sudo usermod -aG %3 $USER), then log out and log in again.")
+        .arg(port, known ? QStringLiteral("here %1").arg(group) : QStringLiteral("usually dialout"), name);
+}
+
 } // namespace rvf::transferTexts
