@@ -546,3 +546,46 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// On a slow line a block is still crossing when the write returns (about
+// 2.3 s for a full block at 1200 baud, longer than the wait for the answer
+// even as the tests stretch it): the receiver's time to answer starts once
+// the block has crossed. Otherwise each block is sent again while it is still
+// on its way, the copies clog the line and the upload ends in a time-out.
+TEST(SlowLine, AnUploadWaitsUntilEachBlockHasCrossed)
+{
+    QTemporaryDir dir;
+    const QString container = dir.filePath("tmp.bin");
+    const QString image = dir.filePath("user.img");
+    const QString stored = dir.filePath("stored.img");
+    for (const auto &[path, bytes] : {std::pair{container, QByteArray("RVFCONT1\0\0\0\0", 12)},
+                                      std::pair{image, QByteArray(150, 'u')}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    ASSERT_TRUE(addImageToContainer(container, image, ContainerEntry{"USERDEF", 7, 0xA00EC400u}));
+
+    const QString log = dir.filePath("sentences.log");
+    Simulator receiver({"--pace", "--baud", "1200", "--store", stored, "--log", log});
+    Uploader uploader;
+    int result = -1;
+    QEventLoop loop;
+    QObject::connect(&uploader, &Uploader::finished, &loop, [&](int code) {
+        result = code;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(uploader.start(receiver.pty(), 1200, container));
+    loop.exec();
+    EXPECT_EQ(result, UploadOk);
+    QFile kept(stored);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(150, 'u'));
+    // Each block went out once.
+    QFile sentences(log);
+    ASSERT_TRUE(sentences.open(QIODevice::ReadOnly));
+    const QByteArray received = sentences.readAll();
+    for (const char *block : {"PKELS,UPB,0,", "PKELS,UPB,1,"})
+        EXPECT_EQ(received.count(block), 1) << block;
+}

@@ -46,15 +46,23 @@ public:
     bool send(std::string_view body)
     {
         const std::string text = sentenceWithChecksum(body);
+        // A write returns once the driver holds the bytes, long before a slow
+        // line has carried them (a block takes 1.2 s at 2400 baud): the
+        // receiver's time to answer starts when they have crossed.
+        const int rate = link_.baudRate();
+        onLine_ = rate > 0 ? std::chrono::milliseconds((static_cast<long long>(text.size()) * 10 * 1000 + rate - 1) / rate)
+                           : std::chrono::milliseconds(0);
         return link_.write(text.data(), static_cast<int>(text.size()));
     }
 
-    // The next valid reply that starts with `prefix` within `timeoutMs`;
-    // empty on time-out, stop or a failed port (`failed` says which).
+    // The next valid reply that starts with `prefix` within `timeoutMs` after
+    // the last sentence sent has crossed the line; empty on time-out, stop or
+    // a failed port (`failed` says which).
     std::string await(std::string_view prefix, int timeoutMs, bool &failed)
     {
         using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(scaledTimeout(timeoutMs));
+        const auto deadline = Clock::now() + onLine_ + std::chrono::milliseconds(scaledTimeout(timeoutMs));
+        onLine_ = std::chrono::milliseconds(0);
         failed = false;
         char buffer[1024];
         for (;;) {
@@ -91,6 +99,7 @@ private:
     ByteLink &link_;
     const std::atomic<bool> &stop_;
     std::string pending_;
+    std::chrono::milliseconds onLine_{0}; // the line time of the sentence last sent
 };
 
 // One attempt after another; the reply, or empty when all attempts failed.
