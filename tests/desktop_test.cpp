@@ -140,6 +140,21 @@ protected:
         QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
     }
 
+    // The demo's image served by a slow receiver, and Download started on it,
+    // so that the download is still running while the test acts.
+    std::unique_ptr<Simulator> startSlowDownload()
+    {
+        const std::optional<QString> image = buildImage(window->project(), prompter);
+        if (!image)
+            return nullptr;
+        auto receiver = std::make_unique<Simulator>(QStringList{QStringLiteral("--image"), *image,
+                                                                QStringLiteral("--pace"), QStringLiteral("--baud"),
+                                                                QStringLiteral("9600")});
+        prompter.answerPort(Prompter::PortChoice{receiver->pty(), QStringLiteral("9600")});
+        window->action(Command::Download)->trigger();
+        return receiver;
+    }
+
     QTemporaryDir dir;
     QString projectPath;
     ScriptedPrompter prompter;
@@ -401,13 +416,8 @@ TEST_F(DesktopTest, ClosingWithChangesAsksAndCancelKeepsTheProgram)
 TEST_F(DesktopTest, EndingDuringADownloadAsksAndWaitsForTheWorker)
 {
     MainWindow &w = openWindow();
-    const std::optional<QString> image = buildImage(w.project(), prompter);
-    ASSERT_TRUE(image.has_value());
-    // A slow receiver, so that the download is still running when the user quits.
-    Simulator receiver({QStringLiteral("--image"), *image, QStringLiteral("--pace"), QStringLiteral("--baud"),
-                        QStringLiteral("9600")});
-    prompter.answerPort(Prompter::PortChoice{receiver.pty(), QStringLiteral("9600")});
-    w.action(Command::Download)->trigger();
+    const auto receiver = startSlowDownload();
+    ASSERT_TRUE(receiver);
     QTRY_VERIFY_WITH_TIMEOUT(w.logo()->running(), 10000);
     ASSERT_TRUE(w.transfers().downloading());
 
@@ -532,12 +542,8 @@ TEST_F(DesktopTest, UploadWithABlockTheReceiverNeverAnswersEndsWithTheResultText
 TEST_F(DesktopTest, StoppingADownloadLeavesTheWindowUsable)
 {
     MainWindow &w = openWindow();
-    const std::optional<QString> image = buildImage(w.project(), prompter);
-    ASSERT_TRUE(image.has_value());
-    Simulator receiver({QStringLiteral("--image"), *image, QStringLiteral("--pace"), QStringLiteral("--baud"),
-                        QStringLiteral("9600")});
-    prompter.answerPort(Prompter::PortChoice{receiver.pty(), QStringLiteral("9600")});
-    w.action(Command::Download)->trigger();
+    const auto receiver = startSlowDownload();
+    ASSERT_TRUE(receiver);
     QTRY_VERIFY_WITH_TIMEOUT(w.transferProgress()->isVisible(), 30000);
     EXPECT_TRUE(w.logo()->running());
     EXPECT_FALSE(w.action(Command::Upload)->isEnabled());

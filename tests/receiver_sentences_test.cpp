@@ -7,6 +7,7 @@
 #include "PortSettings.h"
 #include "Ports.h"
 #include "TransferController.h"
+#include "support/StandInLink.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -221,7 +222,7 @@ namespace {
 // query with its block, unless the script says what the line does to the
 // answers of one block. Queries are recorded by block (the first, without a
 // number, as 0).
-class BlockLine : public ByteLink {
+class BlockLine : public test::StandInLink {
 public:
     enum class Answer { Normal, Never, Late, GarbledOnce };
 
@@ -230,14 +231,6 @@ public:
     std::map<int, Answer> script;
     std::vector<int> queries;
 
-    PortOpenResult open(const QString &) override { return PortOpenResult::Opened; }
-    void close() override {}
-    bool isOpen() const override { return true; }
-    bool setBaudRate(int rate) override
-    {
-        baudRate_ = rate;
-        return true;
-    }
     void discardInput() override { toRead_.clear(); }
 
     bool write(const char *data, int length) override

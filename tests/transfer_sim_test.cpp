@@ -12,6 +12,7 @@
 #include "support/DemoProject.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedLinks.h"
+#include "support/StandInLink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -453,17 +454,9 @@ public:
 
 // A line whose reads hang far longer than asked, as a driver that has lost
 // its device may; the worker cannot notice a stop meanwhile.
-class HangingLink : public ByteLink {
+class HangingLink : public test::StandInLink {
 public:
     static inline std::atomic<bool> reading{false};
-    PortOpenResult open(const QString &) override { return PortOpenResult::Opened; }
-    void close() override {}
-    bool isOpen() const override { return true; }
-    bool setBaudRate(int rate) override
-    {
-        baudRate_ = rate;
-        return true;
-    }
     bool write(const char *, int) override { return true; }
     int read(char *, int, int) override
     {
@@ -471,7 +464,6 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(4500));
         return 0;
     }
-    void discardInput() override {}
 };
 
 } // namespace
