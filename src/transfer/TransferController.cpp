@@ -367,11 +367,19 @@ void TransferController::runDownload(std::shared_ptr<ImageClient> client)
             const auto phaseStart = std::chrono::steady_clock::now();
             const std::uint64_t sentBefore = client->bytesSent(), receivedBefore = client->bytesReceived();
             bool announced = false;
-            DownloadBlocks blocks(*client, [this, &announced](int done, int total) {
+            // At high rates the blocks come every few milliseconds; each report
+            // wakes the window's thread, so they are told at most twenty times
+            // a second (the first and the last always).
+            auto lastReport = std::chrono::steady_clock::time_point{};
+            DownloadBlocks blocks(*client, [this, &announced, &lastReport](int done, int total) {
                 if (!announced) {
                     announced = true;
                     emit transferStarted();
                 }
+                const auto now = std::chrono::steady_clock::now();
+                if (done < total && now - lastReport < std::chrono::milliseconds(50))
+                    return;
+                lastReport = now;
                 emit blockProgress(done, total);
             });
             const DownloadBlocks::First first = blocks.requestFirst();

@@ -77,7 +77,8 @@ public:
 signals:
     // A transfer has begun moving blocks.
     void transferStarted();
-    // Blocks done of blocks in all, for the download and the upload alike.
+    // Blocks done of blocks in all, for the download and the upload alike;
+    // a download tells it at most twenty times a second, its last block always.
     void blockProgress(int done, int total);
     void downloadFinished();
     void uploadFinished(int result);
