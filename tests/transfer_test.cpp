@@ -139,6 +139,20 @@ TEST(ImageDescriptor, ReceiverBudgetIsWhatTheDescriptorTakes)
         EXPECT_EQ(receiverMemoryText(bytes), text);
 }
 
+TEST(ImageDescriptor, ImageAndListingStayBesideTheProject)
+{
+    for (const auto &[project, base] : std::vector<std::pair<QString, QString>>{
+             {"/p/demo.prj", "/p/demo"},
+             {"/p/demo.v2.prj", "/p/demo.v2"},
+             {"/p/v1.2/demo", "/p/v1.2/demo"}, // a dot in a folder's name only
+             {"demo", "demo"},
+             {"/p/.prj", "/p/"}}) {
+        const ImagePaths paths = imagePathsFor(project);
+        EXPECT_EQ(paths.image, base + ".img") << project.toStdString();
+        EXPECT_EQ(paths.listing, base + ".cmp") << project.toStdString();
+    }
+}
+
 TEST(ImageDescriptor, DerivedValues)
 {
     const DataField azimuth = field("AZ", T_AZIMUTH), real = field("R", T_REAL), time = field("T", T_TIME1),

@@ -244,8 +244,11 @@ QString receiverMemoryText(std::size_t needed)
 
 ImagePaths imagePathsFor(const QString &projectPath)
 {
+    // Only the file name's extension goes: a dot in a folder's name must not
+    // send the image out of the project's folder.
+    const qsizetype slash = projectPath.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = projectPath.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot < 0 ? projectPath : projectPath.left(dot);
+    const QString base = dot <= slash ? projectPath : projectPath.left(dot);
     return {base + QLatin1String(".img"), base + QLatin1String(".cmp")};
 }
 

@@ -39,7 +39,8 @@ struct ImagePaths {
     QString image;   // base + ".img"
     QString listing; // base + ".cmp"
 };
-// Base: the project path without everything from its last ".".
+// Base: the project path without its file name's extension (from the last
+// "." of the file name; a name without one is kept whole).
 ImagePaths imagePathsFor(const QString &projectPath);
 
 // Writes the listing and the image beside the project file. Every parameter
