@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
@@ -28,10 +29,14 @@ bool save(QWidget &widget, const QString &path)
     return ok;
 }
 
+// Lets the window finish what it does after a command, the status bar's
+// panes included (they follow within a few hundred milliseconds).
 void settle()
 {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 // The window on its project with a message shown, then that message in edit

@@ -147,7 +147,6 @@ void MainWindow::buildBars()
     statusBar()->addPermanentWidget(memory_);
     memoryTimer_ = new QTimer(this);
     memoryTimer_->setSingleShot(true);
-    memoryTimer_->setInterval(150);
     connect(memoryTimer_, &QTimer::timeout, this, &MainWindow::updateReceiverMemory);
     transferProgress_ = new QProgressBar(this);
     transferProgress_->setObjectName(QStringLiteral("transferProgress"));
@@ -474,12 +473,18 @@ void MainWindow::afterCommand()
 
 void MainWindow::scheduleReceiverMemory()
 {
-    if (memoryTimer_ && !memoryTimer_->isActive())
-        memoryTimer_->start();
+    // Never in the middle of a command (the project may be half way through
+    // it): once the event loop is back, and at most every 150 ms while the
+    // user types.
+    if (!memoryTimer_ || memoryTimer_->isActive())
+        return;
+    const qint64 since = lastMemoryUpdate_.isValid() ? lastMemoryUpdate_.elapsed() : kMemoryUpdateMs;
+    memoryTimer_->start(static_cast<int>(std::max<qint64>(0, kMemoryUpdateMs - since)));
 }
 
 void MainWindow::updateReceiverMemory()
 {
+    lastMemoryUpdate_.start();
     // The message in the form counts as the form holds it: a user learns that
     // it does not fit while editing it, not at the end of an upload.
     const std::optional<MessageDef> draft = editor_->draft();

@@ -163,6 +163,8 @@ private:
     QLabel *transferStatus_ = nullptr;
     QLabel *memory_ = nullptr;
     QTimer *memoryTimer_ = nullptr;
+    static constexpr qint64 kMemoryUpdateMs = 150;
+    QElapsedTimer lastMemoryUpdate_;
     QProgressBar *transferProgress_ = nullptr;
     QLabel *timeLeft_ = nullptr;
     TimeLeftEstimate timeLeftEstimate_;
