@@ -48,6 +48,9 @@ TEST(PathRules, AbsolutePathTitlesFileAndNames)
 
     EXPECT_EQ(titlesFilePath("c:\\p\\rx.r2.rdf"), "c:\\p\\rx.r2.kel");
     EXPECT_EQ(titlesFilePath("rxdata"), ".kel");
+    // Always beside the data file: a dot in a folder's name is no extension.
+    EXPECT_EQ(titlesFilePath("/p/v1.2/rxdata"), "/p/v1.2/.kel");
+    EXPECT_EQ(titlesFilePath("c:\\v1.2\\rx.rdf"), "c:\\v1.2\\rx.kel");
 
     EXPECT_EQ(directoryOf("c:\\p\\x.prj"), "c:\\p\\");
     EXPECT_EQ(directoryOf("/p/q/x.prj"), "/p/q/");

@@ -88,8 +88,12 @@ QString withDefaultExtension(const QString &path, const QString &extension)
 
 QString titlesFilePath(const QString &dataFilePath)
 {
-    const qsizetype dot = dataFilePath.lastIndexOf(QLatin1Char('.'));
-    return (dot < 0 ? QString() : dataFilePath.left(dot)) + QLatin1String(".kel");
+    // Beside the data file, whatever dots its folders' names hold; a data
+    // file name without a "." has the titles file ".kel" in its folder.
+    const QString folder = directoryOf(dataFilePath);
+    const QString name = dataFilePath.mid(folder.size());
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return folder + (dot < 0 ? QString() : name.left(dot)) + QLatin1String(".kel");
 }
 
 QString resolvePath(const QString &path)

@@ -34,8 +34,9 @@ QString fileTitle(const QString &path);
 // (no "." after its first character); otherwise `path` unchanged.
 QString withDefaultExtension(const QString &path, const QString &extension);
 
-// The titles file beside a data file: the data file's path up to its last
-// "." followed by ".kel" (".kel" alone when the path has no ".").
+// The titles file beside a data file: the data file's folder and name up to
+// the name's last "." followed by ".kel" (the folder and ".kel" when the name
+// has no ".").
 QString titlesFilePath(const QString &dataFilePath);
 
 // The path to hand to the file system for a stored or composed path.
