@@ -846,28 +846,36 @@ TEST_F(ProjectTest, OpenSaveAsAndAttachAgainstEveryKindOfPath)
 
     // Save As onto what is not a regular file: the project file entries are
     // reported as not written and the thing itself stays; the message file
-    // goes beside it as usual.
+    // goes beside it as usual. The project is not saved: it keeps its path
+    // and its changes, so that the next exit still asks.
+    project.addNewMessage();
+    ASSERT_TRUE(project.modified());
     for (const QString &path : {dir.filePath("kinds/folder.prj"), fifoLink}) {
         SCOPED_TRACE(path.toStdString());
         log.clearWarnings();
-        prompter.choose("Save Project As", path);
+        prompter.choose("Save Project As", path).answer("Unable to open file " + path + ".");
         project.saveProjectAs();
         const std::string error = "File writing error : " + path.toStdString();
         EXPECT_EQ(log.lines(), (std::vector<std::string>{error, error}));
+        EXPECT_EQ(project.projectPath(), prj);
+        EXPECT_EQ(project.messageFileName(), "demo.mdf");
+        EXPECT_TRUE(project.modified());
+        prompter.expectDone();
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("kinds/folder.prj")).isDir());
     EXPECT_FALSE(QFileInfo(fifo).isFile());
-    EXPECT_EQ(test::readBytes(dir.filePath("kinds/fifo-link.mdf").toStdString()),
-              test::readBytes(dir.filePath("proj/demo.mdf").toStdString()));
+    EXPECT_EQ(test::readBytes(dir.filePath("kinds/fifo-link.mdf").toStdString()), project.messageFileText());
 
     // A name with spaces is an ordinary name.
+    const auto edited = messageTitles(project);
     log.clearWarnings();
     prompter.choose("Save Project As", dir.filePath("with space/my project.prj"));
     ASSERT_TRUE(QDir().mkpath(dir.filePath("with space")));
     project.saveProjectAs();
     EXPECT_TRUE(log.empty()) << log.text();
+    EXPECT_FALSE(project.modified());
     ASSERT_EQ(project.openProject(dir.filePath("with space/my project.prj")), OpenResult::Opened);
-    EXPECT_EQ(messageTitles(project), before);
+    EXPECT_EQ(messageTitles(project), edited);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 

@@ -176,7 +176,8 @@ private:
     void setMessageFileName(const QString &name);
     void setDataFileName(const QString &name);
     QString readProjectEntry(const char *section);
-    void writeProjectEntries();
+    // False when an entry could not be written (each failure is reported).
+    bool writeProjectEntries();
     bool writeMessageFile();
     void retireDictionary();
     bool loadTitles(const QString &path);

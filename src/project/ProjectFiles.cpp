@@ -206,12 +206,16 @@ std::string Project::messageFileText() const
     return writeMessageDefs(copies);
 }
 
-void Project::writeProjectEntries()
+bool Project::writeProjectEntries()
 {
+    bool written = true;
     const std::pair<QByteArray, QString> entries[] = {{kMdfSection, messageFileName_}, {kDataSection, dataFileName_}};
     for (const auto &[section, value] : entries)
-        if (!PrivateProfile::write(projectPath_, section, kFilenameKey, QFile::encodeName(value)))
+        if (!PrivateProfile::write(projectPath_, section, kFilenameKey, QFile::encodeName(value))) {
             reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, bytesOf(projectPath_));
+            written = false;
+        }
+    return written;
 }
 
 bool Project::writeMessageFile()
@@ -250,9 +254,15 @@ bool Project::saveProject()
 {
     if (!showSelectedInEditor())
         return false;
-    writeProjectEntries();
+    const bool entriesWritten = writeProjectEntries();
     if (!writeMessageFile())
         return false;
+    // Without its project file the project is not saved: nothing may say it
+    // is, or the next exit would drop the changes without a question.
+    if (!entriesWritten) {
+        prompter_.notify(texts::unableToOpenFile().arg(projectPath_));
+        return false;
+    }
     modified_ = false;
     if (editor_.currentMessage())
         editor_.leaveEditMode();
@@ -272,11 +282,20 @@ void Project::saveProjectAs()
     QString dataPath = dataFilePath();
     if (!dataFileName_.isEmpty())
         dataPath = QDir::cleanPath(resolvePath(dataPath));
+    const QString oldProjectPath = projectPath_, oldProjectDir = projectDir_;
+    const QString oldDataFileName = dataFileName_, oldMessageFileName = messageFileName_;
     projectPath_ = *chosen;
     projectDir_ = directoryOf(*chosen);
     setDataFileName(relativePath(projectDir_, dataPath));
     setMessageFileName(fileTitle(*chosen) + QLatin1String(".mdf"));
-    saveProject();
+    // A project that could not be saved there stays the one it was, so that
+    // Save and the title name a file that exists.
+    if (!saveProject()) {
+        projectPath_ = oldProjectPath;
+        projectDir_ = oldProjectDir;
+        setDataFileName(oldDataFileName);
+        setMessageFileName(oldMessageFileName);
+    }
     updateWindowTitle();
 }
 
