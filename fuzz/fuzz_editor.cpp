@@ -579,12 +579,21 @@ private:
         const QString header = editor_.text(TextField::HeaderText);
         const QString title = editor_.text(TextField::Title);
         const bool ask = script_.byte() & 1;
+        const std::optional<MessageDef> draft = editor_.draft();
+        expect(draft.has_value() == (wasModified && message != nullptr), "a draft without edits, or none with them");
         const bool goOn = ask ? editor_.saveMessage(true) : editor_.saveCommand();
         const bool saved = goOn && wasModified && !editor_.modified();
         if (!saved) {
             expect(*message == unsaved, "a refused or declined save changed the message");
             return;
         }
+        // The draft the status bar measures is what was stored (up to option
+        // text not yet committed, which changes no name and no count).
+        expect(draft->title() == message->title() && draft->itemCount() == message->itemCount(),
+               "the draft is not the message Save Message stored");
+        for (int i = 0; i < message->itemCount(); ++i)
+            expect(draft->item(i).name == message->item(i).name && draft->item(i).itemFlags == message->item(i).itemFlags,
+                   "the draft's parameters are not the stored ones");
         // The form's texts as they stood: a save that passes changes none.
         expect(editor_.text(TextField::Title) == title, "a save changed the title field");
         const QString stored = header.isEmpty() ? title : header + QLatin1Char(',') + title;
