@@ -23,6 +23,7 @@
 #include "MainWindow.h"
 #include "Project.h"
 #include "TransferController.h"
+#include "WindowRun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +31,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -134,10 +134,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::WindowRun windowRun;
     QApplication app(argc, argv);
 
     namespace fs = std::filesystem;

@@ -12,11 +12,11 @@
 #include "MainWindow.h"
 #include "Panes.h"
 #include "Timing.h"
+#include "WindowRun.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTreeView>
 #include <cstdio>
 #include <filesystem>
@@ -45,10 +45,7 @@ int rows(QTreeView *view, const QModelIndex &parent = {})
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::WindowRun windowRun;
     QApplication app(argc, argv);
 
     namespace fs = std::filesystem;

@@ -361,12 +361,7 @@ TEST_F(DesktopTest, PrintingAndExportingTheMarkedMessages)
 TEST_F(DesktopTest, ReceiverMemoryCountsTheFormsUnsavedEdits)
 {
     MainWindow &w = openWindow();
-    const auto expected = [&w] {
-        std::vector<const MessageDef *> messages;
-        for (const auto &entry : w.project().messages())
-            messages.push_back(&entry->def);
-        return receiverMemoryText(descriptorBytesNeeded(messages));
-    };
+    const auto expected = [&w] { return receiverMemoryText(descriptorBytesNeeded(w.project().messageDefs())); };
     const QString opened = expected();
     QTRY_COMPARE(w.receiverMemory()->text(), opened);
 
@@ -926,16 +921,3 @@ TEST(SingleInstanceTest, ASecondStartIsRefusedAndRaisesTheFirst)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // Never the user's settings: a folder of this run's own, inherited by the
-    // second copy started by the single-instance test.
-    QTemporaryDir settingsDir;
-    qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -379,10 +379,7 @@ TEST_F(ImageTest, FailuresLeaveNoImage)
     for (const auto &entry : project.messages())
         if (entry->def.title() == "NEW")
             entry->def = first.def;
-    std::vector<const MessageDef *> all;
-    for (const auto &entry : project.messages())
-        all.push_back(&entry->def);
-    const std::size_t needed = descriptorBytesNeeded(all);
+    const std::size_t needed = descriptorBytesNeeded(project.messageDefs());
     EXPECT_GT(needed, kDescriptorCapacity);
     prompter.answer("The messages do not fit into the receiver (" + receiverMemoryText(needed) +
                     "). Remove some messages or parameters and upload again.");

@@ -82,10 +82,7 @@ int check(const QStringList &arguments)
         return opened.exitCode();
     // The same figure as the window's status bar, from the image builder's
     // own descriptor code: the receiver refuses an image that misses it.
-    std::vector<const MessageDef *> messages;
-    for (const auto &entry : opened.project.messages())
-        messages.push_back(&entry->def);
-    const std::size_t needed = descriptorBytesNeeded(messages);
+    const std::size_t needed = descriptorBytesNeeded(opened.project.messageDefs());
     QString line = receiverMemoryText(needed);
     if (needed > kDescriptorCapacity)
         line += QStringLiteral(" - the messages do not fit into the receiver");
@@ -157,9 +154,7 @@ int print(const QStringList &arguments)
     writeErr(warningLines(opened.log));
     if (!opened.opened)
         return ExitBadInput;
-    std::vector<const MessageDef *> messages;
-    for (const auto &entry : opened.project.messages())
-        messages.push_back(&entry->def);
+    const std::vector<const MessageDef *> messages = opened.project.messageDefs();
     const std::string text = assemblePrintText(messages);
     if (parser.isSet(QStringLiteral("pdf"))) {
         const int exit = printToPdf(text, parser.value(QStringLiteral("pdf")));

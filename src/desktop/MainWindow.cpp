@@ -35,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 
 // The library is static: its resources are registered by hand, from outside
 // any namespace as Qt asks.
@@ -488,11 +489,10 @@ void MainWindow::updateReceiverMemory()
     // The message in the form counts as the form holds it: a user learns that
     // it does not fit while editing it, not at the end of an upload.
     const std::optional<MessageDef> draft = editor_->draft();
-    const MessageDef *shown = editor_->currentMessage();
-    std::vector<const MessageDef *> messages;
-    messages.reserve(project_->messages().size());
-    for (const auto &entry : project_->messages())
-        messages.push_back(draft && &entry->def == shown ? &*draft : &entry->def);
+    std::vector<const MessageDef *> messages = project_->messageDefs();
+    if (draft)
+        std::replace(messages.begin(), messages.end(), static_cast<const MessageDef *>(editor_->currentMessage()),
+                     &*draft);
     const std::size_t needed = descriptorBytesNeeded(messages);
     const bool over = needed > kDescriptorCapacity;
     memory_->setText(receiverMemoryText(needed));

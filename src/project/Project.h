@@ -60,6 +60,9 @@ public:
     const QString &dataFileName() const { return dataFileName_; }
     bool modified() const { return modified_; }
     const std::vector<std::unique_ptr<MessageEntry>> &messages() const { return messages_; }
+    // The messages' definitions in project order (what the image, the print
+    // text and the receiver's budget are made of).
+    std::vector<const MessageDef *> messageDefs() const;
     const DataDictionary &dictionary() const { return *dictionary_; }
     const std::vector<std::string> &builtInTitles() const { return builtInTitles_; }
     RecentProjects &recentProjects() { return recent_; }

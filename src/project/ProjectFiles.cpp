@@ -197,6 +197,15 @@ void Project::openProject()
 
 // --- Save and Save As --------------------------------------------------------
 
+std::vector<const MessageDef *> Project::messageDefs() const
+{
+    std::vector<const MessageDef *> defs;
+    defs.reserve(messages_.size());
+    for (const auto &entry : messages_)
+        defs.push_back(&entry->def);
+    return defs;
+}
+
 std::string Project::messageFileText() const
 {
     std::vector<MessageDef> copies;

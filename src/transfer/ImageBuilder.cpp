@@ -293,9 +293,7 @@ std::string messageFileForImage(const Project &project)
 
 std::optional<QString> buildImage(const Project &project, Prompter &prompter)
 {
-    std::vector<const MessageDef *> messages;
-    for (const auto &entry : project.messages())
-        messages.push_back(&entry->def);
+    const std::vector<const MessageDef *> messages = project.messageDefs();
     const ImagePaths paths = imagePathsFor(project.projectPath());
 
     const Descriptor descriptor = writeImageDescriptor(messages);

@@ -1,6 +1,7 @@
 // The main of the test programs that drive widgets: one QApplication for the
 // whole run, offscreen unless the environment says otherwise, and settings
-// kept in a folder of the run's own, away from the user's.
+// kept in a folder of the run's own, away from the user's (programs the tests
+// start, such as a second copy of the window, inherit it).
 
 #include <QApplication>
 #include <QTemporaryDir>
