@@ -342,14 +342,7 @@ void MainWindow::showBlockProgress(int done, int total)
         return;
     if (!transferClock_.isValid())
         transferClock_.start();
-    const qint64 now = transferClock_.elapsed();
-    timeLeftEstimate_.record(done, total, now);
-    // Blocks come every fraction of a millisecond at high rates: the bar is
-    // painted at most ten times a second (and at the first and last block),
-    // so that showing the transfer takes no time from it.
-    if (transferProgress_->isVisible() && done < total && now - lastProgressPaint_ < kProgressPaintMs)
-        return;
-    lastProgressPaint_ = now;
+    timeLeftEstimate_.record(done, total, transferClock_.elapsed());
     transferProgress_->setRange(0, total);
     transferProgress_->setValue(std::min(done, total));
     transferProgress_->show();
@@ -363,7 +356,6 @@ void MainWindow::hideTransferProgress()
     timeLeft_->hide();
     timeLeft_->clear();
     transferClock_.invalidate();
-    lastProgressPaint_ = 0;
 }
 
 bool MainWindow::warningsShown() const

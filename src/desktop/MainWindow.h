@@ -169,8 +169,6 @@ private:
     QLabel *timeLeft_ = nullptr;
     TimeLeftEstimate timeLeftEstimate_;
     QElapsedTimer transferClock_;
-    static constexpr qint64 kProgressPaintMs = 100;
-    qint64 lastProgressPaint_ = 0; // on transferClock_
 
     int warningRowHeight_ = kWarningPaneHeight;
     bool firstShown_ = false;
