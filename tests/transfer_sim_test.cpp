@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -375,6 +376,58 @@ TEST_F(TransferTest, UploadPreparationFailures)
     EXPECT_FALSE(controller->startUpload(*image));
     EXPECT_EQ(prompter.offeredPorts, QStringList{"/dev/rvf-test-port"});
     qputenv("RVF_SYSTEM_PORTS", "");
+}
+
+// Two uploads from one folder (two rvfutil runs, or rvfutil beside the
+// window): the working copy tmp.bin is made only while no other upload is
+// making it, so neither sends a container the other is still writing.
+TEST_F(TransferTest, AnUploadWaitsWhileAnotherMakesItsWorkingCopy)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    const QString stored = dir.filePath("stored.img");
+    Simulator receiver({"--store", stored});
+
+    const QString workingCopy = programDir + "/tmp.bin";
+    const QByteArray othersCopy("another upload's container, half written");
+    {
+        QFile file(workingCopy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(othersCopy);
+    }
+    QLockFile other(programDir + "/tmp.bin.lock");
+    ASSERT_TRUE(other.tryLock(0));
+    QByteArray seenAtRelease;
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        seenAtRelease = fileBytes(workingCopy);
+        other.unlock();
+    });
+
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"}).answer("Loading successfully complete.");
+    int result = -1;
+    QObject context;
+    QObject::connect(controller.get(), &TransferController::uploadFinished, &context, [&](int code) { result = code; });
+    bool started = false;
+    const bool finished =
+        runUntil(&TransferController::uploadFinished, [&] { started = controller->startUpload(*image); });
+    holder.join();
+    EXPECT_EQ(seenAtRelease, othersCopy) << "the other upload's copy was touched while it held the lock";
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(fileBytes(stored), fileBytes(*image));
+    EXPECT_FALSE(QFile::exists(programDir + "/tmp.bin.lock"));
+
+    // A lock that is never let go: the upload gives up with the copy's own
+    // text instead of waiting for ever, and leaves the other's copy alone.
+    ASSERT_TRUE(other.tryLock(0));
+    const QByteArray ownCopy = fileBytes(workingCopy);
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"}).answer("Image file error");
+    EXPECT_FALSE(controller->startUpload(*image));
+    EXPECT_EQ(fileBytes(workingCopy), ownCopy);
+    prompter.expectDone();
 }
 
 TEST_F(TransferTest, StopAnUpload)

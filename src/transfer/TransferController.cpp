@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QThread>
 
@@ -29,6 +30,9 @@ namespace {
 constexpr int kUploadStopMs = 1500 + 2000;
 // And this long for a download's worker.
 constexpr int kDownloadStopMs = 30 * 100;
+// Making the working copy takes milliseconds; another upload holding it
+// longer than this is taken as stuck.
+constexpr int kWorkingCopyWaitMs = 10000;
 } // namespace
 
 TransferController::TransferController(Project &project, Prompter &prompter, MainFrameLink &frame,
@@ -147,6 +151,16 @@ bool TransferController::startUpload(const QString &imagePath)
     }
     const QDir dir(programDir_);
     const QString container = dir.filePath(QStringLiteral("tmp.bin"));
+    // Uploads in other processes (two rvfutil runs for two receivers, or
+    // rvfutil beside the window) share this folder: the working copy is made
+    // and read under a lock, so that none sends a container another is still
+    // writing. A folder where no lock can be made cannot take tmp.bin either,
+    // and the copy below says so; a lock held too long gives the same text.
+    QLockFile workingCopyLock(dir.filePath(QStringLiteral("tmp.bin.lock")));
+    if (!workingCopyLock.tryLock(kWorkingCopyWaitMs) && workingCopyLock.error() == QLockFile::LockFailedError) {
+        prompter_.notify(texts::imageFileError());
+        return false;
+    }
     QFile::remove(container);
     if (!QFile::copy(dir.filePath(QStringLiteral("Fld_usd.bin")), container)) {
         prompter_.notify(texts::imageFileError());
