@@ -799,6 +799,17 @@ TEST_F(DesktopTest, ContextHelpTakesTheNextClickAsTheQuestion)
     QTest::mouseClick(w.warningPane()->viewport(), Qt::LeftButton);
     EXPECT_EQ(w.helpWindow()->currentPage(), QStringLiteral("warning-window.html"));
 
+    // A menu's title on the menu bar names the menu; the menu stays shut.
+    QAction *editTitle = nullptr;
+    for (QAction *title : w.menuBar()->actions())
+        if (title->text() == QStringLiteral("&Edit"))
+            editTitle = title;
+    ASSERT_NE(editTitle, nullptr);
+    w.action(Command::ContextHelp)->trigger();
+    QTest::mouseClick(w.menuBar(), Qt::LeftButton, {}, w.menuBar()->actionGeometry(editTitle).center());
+    EXPECT_EQ(w.helpWindow()->currentPage(), QStringLiteral("edit-menu.html"));
+    EXPECT_FALSE(editTitle->menu()->isVisible());
+
     w.action(Command::ContextHelp)->trigger();
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.inContextHelp());

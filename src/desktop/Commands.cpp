@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "CoreLinks.h"
+#include "HelpWindow.h"
 
 #include <QAction>
 #include <QIcon>
@@ -211,6 +212,14 @@ void CommandTable::fillMenuBar(QMenuBar *bar)
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     add(help, {Command::About, Command::HelpTopics});
+
+    // F1 in a menu with no item under the mouse, and a context help click on
+    // a menu's title, open the menu's page.
+    help::setHelpPage(file, QStringLiteral("file-menu.html"));
+    help::setHelpPage(recentMenu_, QStringLiteral("file-menu.html#recent"));
+    help::setHelpPage(editMenu_, QStringLiteral("edit-menu.html"));
+    help::setHelpPage(view, QStringLiteral("view-menu.html"));
+    help::setHelpPage(help, QStringLiteral("help-menu.html"));
 }
 
 void CommandTable::fillToolBar(QToolBar *bar)

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -683,8 +684,15 @@ bool MainWindow::helpEvent(QWidget *widget, QEvent *event)
     }
     if (contextHelp_ && event->type() == QEvent::MouseButtonPress) {
         endContextHelp();
-        // The click is the question, not a click on the widget.
-        HelpWindow::open(pageOf(widget));
+        // The click is the question, not a click on the widget. On the menu
+        // bar it asks about the menu whose title it hits.
+        QWidget *target = widget;
+        if (auto *bar = qobject_cast<QMenuBar *>(widget)) {
+            const QAction *title = bar->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (title && title->menu())
+                target = title->menu();
+        }
+        HelpWindow::open(pageOf(target));
         return true;
     }
     return false;
