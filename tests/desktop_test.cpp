@@ -512,6 +512,11 @@ TEST_F(DesktopTest, UploadWithABlockTheReceiverNeverAnswersEndsWithTheResultText
     EXPECT_FALSE(w.transfers().downloading());
 
     prompter.answer(QStringLiteral("Timeout."));
+    bool barBesideResult = true;
+    prompter.whileShown = [&](const QString &text) {
+        if (text == QStringLiteral("Timeout."))
+            barBesideResult = w.transferProgress()->isVisible() || w.timeLeft()->isVisible();
+    };
     QSignalSpy finished(&w.transfers(), &TransferController::uploadFinished);
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(finished.at(0).at(0).toInt(), 9);
@@ -519,6 +524,8 @@ TEST_F(DesktopTest, UploadWithABlockTheReceiverNeverAnswersEndsWithTheResultText
     EXPECT_EQ(w.transferStatus()->text(), QStringLiteral("Timeout."));
     EXPECT_EQ(shownDuring, 3) << "blocks 0 to 2 went through, and the bar showed them";
     EXPECT_GT(maximum, 3);
+    EXPECT_FALSE(barBesideResult) << "the bar is gone before the result is shown";
+    prompter.whileShown = {};
     EXPECT_FALSE(w.transferProgress()->isVisible());
     EXPECT_TRUE(w.action(Command::Upload)->isEnabled());
     EXPECT_TRUE(w.action(Command::Download)->isEnabled());

@@ -447,9 +447,27 @@ TEST_F(TransferTest, StopAnUpload)
     };
     ASSERT_TRUE(waitFor(loading));
     prompter.answer("Terminate RVF data uploading  process?", Button::Ok).answer("Operation canceled by user.");
+    // The user reads the result for longer than Stop waits for the upload's
+    // end: the command (and so a closing program) goes on only once the box
+    // is closed, rather than taking it away from under the user.
+    bool reading = false;
+    bool stoppedWhileShown = false;
+    QObject context;
+    QObject::connect(controller.get(), &TransferController::connectionStopped, &context,
+                     [&] { stoppedWhileShown = stoppedWhileShown || reading; });
+    prompter.whileShown = [&](const QString &text) {
+        if (text != "Operation canceled by user.")
+            return;
+        reading = true;
+        QEventLoop box;
+        QTimer::singleShot(4000, &box, &QEventLoop::quit);
+        box.exec();
+        reading = false;
+    };
     bool stopped = false;
     ASSERT_TRUE(runUntil(&TransferController::connectionStopped, [&] { stopped = controller->stopConnection(); }));
     EXPECT_TRUE(stopped);
+    EXPECT_FALSE(stoppedWhileShown) << "Stop ended while the result was still shown";
     EXPECT_FALSE(controller->uploading());
     EXPECT_EQ(frame.statusTexts.last(), "Operation canceled by user.");
     EXPECT_FALSE(frame.statusTexts.contains("Loading: 100%"));

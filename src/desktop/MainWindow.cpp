@@ -219,8 +219,9 @@ void MainWindow::connectCommands()
         transferClock_.start();
     });
     connect(transfers_.get(), &TransferController::blockProgress, this, &MainWindow::showBlockProgress);
-    connect(transfers_.get(), &TransferController::downloadFinished, this, &MainWindow::hideTransferProgress);
-    connect(transfers_.get(), &TransferController::uploadFinished, this, &MainWindow::hideTransferProgress);
+    // The bar goes before the result is shown, so that no stale time left
+    // stands beside it.
+    connect(transfers_.get(), &TransferController::transferEnded, this, &MainWindow::hideTransferProgress);
     connect(transfers_.get(), &TransferController::connectionStopped, this, &MainWindow::hideTransferProgress);
 }
 

@@ -202,7 +202,13 @@ void TransferController::onUploadProgress(int percent)
 
 void TransferController::onUploadFinished(int result)
 {
+    // The end has come: a Stop waiting for it waits no longer for its time
+    // but for the user to close the result, so that closing the program does
+    // not take the result box away from under the user.
+    if (stopPending_ == Stopping::Upload)
+        stopDeadline_.stop();
     const QString text = uploadResultText(result);
+    emit transferEnded();
     prompter_.closeLoadingNotice();
     frame_.setStatusText(text);
     frame_.stopAnimation();
@@ -328,6 +334,7 @@ void TransferController::finishDownload()
         worker_.reset();
     }
     restoreCommands();
+    emit transferEnded();
     emit downloadFinished();
     if (stopPending_ == Stopping::Download)
         finishStop();

@@ -80,6 +80,8 @@ signals:
     // Blocks done of blocks in all, for the download and the upload alike;
     // a download tells it at most twenty times a second, its last block always.
     void blockProgress(int done, int total);
+    // A transfer has stopped moving blocks, before its result is shown.
+    void transferEnded();
     void downloadFinished();
     void uploadFinished(int result);
     // The Stop connection command has finished.

@@ -70,9 +70,15 @@ public:
         script_.clear();
     }
 
+    // Runs while a message box is open, before it is answered: a user who
+    // takes a while to read it (events are served meanwhile, as a box does).
+    std::function<void(const QString &)> whileShown;
+
     Button ask(const QString &text, ButtonSet buttons) override
     {
         shown_.append(text);
+        if (whileShown)
+            whileShown(text);
         const Step step = next(Step::Message, text);
         EXPECT_TRUE(offers(buttons, step.button))
             << "the script answers with a button that \"" << text.toStdString() << "\" does not offer";
