@@ -694,6 +694,31 @@ TEST_F(DesktopTest, F6GoesRoundThePanes)
     EXPECT_TRUE(w.editorForm()->isAncestorOf(QApplication::focusWidget()));
 }
 
+// The keys every desktop program has, beside the receiver tools' own table.
+TEST_F(DesktopTest, TheUsualFileKeysReachTheirCommands)
+{
+    MainWindow &w = openWindow();
+    focus(tree());
+    prompter.choose(choosers::openProject().title, std::nullopt);
+    key(Qt::CTRL | Qt::Key_O);
+    prompter.choose(choosers::saveProjectAs().title, std::nullopt);
+    key(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    prompter.expectDone();
+
+    const QString spd = QStringLiteral("Command:\r\nSPD\r\n");
+    ASSERT_TRUE(readText(dir.filePath(QStringLiteral("demo.mdf"))).contains(spd));
+    click(messageIndex(QStringLiteral("SPD")));
+    prompter.answer(texts::deleteSelectedMessages(), Button::Yes);
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(w.project().modified());
+    key(Qt::CTRL | Qt::Key_S);
+    EXPECT_FALSE(w.project().modified());
+    EXPECT_FALSE(readText(dir.filePath(QStringLiteral("demo.mdf"))).contains(spd));
+
+    key(Qt::CTRL | Qt::Key_Q);
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(DesktopTest, LayoutAndRecentProjectsAreRememberedBetweenRuns)
 {
     {
