@@ -50,6 +50,16 @@ namespace rvf {
 
 namespace {
 
+// Laying out and drawing the pages of a few thousand messages takes a second
+// or two: the pointer shows that the program is at work meanwhile.
+class BusyPointer {
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+};
+
 const QString kWindowSection = QStringLiteral("Window");
 const QString kReady = QStringLiteral("Ready");
 
@@ -382,9 +392,19 @@ void MainWindow::printSelected()
         return;
     QPrinter printer(QPrinter::HighResolution);
     const PrinterChooser &choose = printerChooser_ ? printerChooser_ : printDialogChooser(this);
-    if (!choose(printer, printedPageCount(*text, printer)))
+    int pages = 0;
+    {
+        const BusyPointer busy;
+        pages = printedPageCount(*text, printer);
+    }
+    if (!choose(printer, pages))
         return;
-    if (!printText(*text, printer))
+    bool printed = false;
+    {
+        const BusyPointer busy;
+        printed = printText(*text, printer);
+    }
+    if (!printed)
         prompter_.notify(printerNotStarted());
 }
 
@@ -397,7 +417,10 @@ void MainWindow::previewSelected()
     preview.setWindowTitle(QStringLiteral("Print Preview"));
     help::setHelpPage(&preview, helpPageOf(Command::PrintPreview));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [&](QPrinter *printer) { printText(*text, *printer); });
+            [&](QPrinter *printer) {
+                const BusyPointer busy;
+                printText(*text, *printer);
+            });
     preview.exec();
 }
 
@@ -412,7 +435,12 @@ void MainWindow::exportSelected()
     const std::optional<QString> path = choosers::chooseSaveFile(prompter_, chooser);
     if (!path)
         return;
-    if (!exportPdf(*text, *path))
+    bool written = false;
+    {
+        const BusyPointer busy;
+        written = exportPdf(*text, *path);
+    }
+    if (!written)
         prompter_.notify(pdfNotWritten().arg(*path));
 }
 
