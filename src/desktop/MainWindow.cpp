@@ -27,6 +27,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -52,13 +53,13 @@ namespace {
 
 // Laying out and drawing the pages of a few thousand messages takes a second
 // or two: the pointer shows that the program is at work meanwhile.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
+template <typename Work>
+auto whileBusy(Work work)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    return work();
+}
 
 const QString kWindowSection = QStringLiteral("Window");
 const QString kReady = QStringLiteral("Ready");
@@ -392,19 +393,9 @@ void MainWindow::printSelected()
         return;
     QPrinter printer(QPrinter::HighResolution);
     const PrinterChooser &choose = printerChooser_ ? printerChooser_ : printDialogChooser(this);
-    int pages = 0;
-    {
-        const BusyPointer busy;
-        pages = printedPageCount(*text, printer);
-    }
-    if (!choose(printer, pages))
+    if (!choose(printer, whileBusy([&] { return printedPageCount(*text, printer); })))
         return;
-    bool printed = false;
-    {
-        const BusyPointer busy;
-        printed = printText(*text, printer);
-    }
-    if (!printed)
+    if (!whileBusy([&] { return printText(*text, printer); }))
         prompter_.notify(printerNotStarted());
 }
 
@@ -417,10 +408,7 @@ void MainWindow::previewSelected()
     preview.setWindowTitle(QStringLiteral("Print Preview"));
     help::setHelpPage(&preview, helpPageOf(Command::PrintPreview));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [&](QPrinter *printer) {
-                const BusyPointer busy;
-                printText(*text, *printer);
-            });
+            [&](QPrinter *printer) { whileBusy([&] { return printText(*text, *printer); }); });
     preview.exec();
 }
 
@@ -435,12 +423,7 @@ void MainWindow::exportSelected()
     const std::optional<QString> path = choosers::chooseSaveFile(prompter_, chooser);
     if (!path)
         return;
-    bool written = false;
-    {
-        const BusyPointer busy;
-        written = exportPdf(*text, *path);
-    }
-    if (!written)
+    if (!whileBusy([&] { return exportPdf(*text, *path); }))
         prompter_.notify(pdfNotWritten().arg(*path));
 }
 
