@@ -158,6 +158,20 @@ TEST(Rvfutil, UsageAndUnreadableInput)
     }
 }
 
+// Scripts ask which rvfutil they have; the answer is the project's version.
+TEST(Rvfutil, VersionAndHelpOnStandardOutput)
+{
+    for (const char *option : {"--version", "-v"}) {
+        const CliRun run = rvfutil({option});
+        EXPECT_EQ(run.exitCode, 0) << option;
+        EXPECT_EQ(run.out, QByteArray("rvfutil " RVF_VERSION "\n")) << option;
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+    const CliRun help = rvfutil({"--help"});
+    EXPECT_TRUE(help.out.startsWith("Usage: rvfutil COMMAND")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("--version"));
+}
+
 TEST(Rvfutil, CheckAndPrintAProject)
 {
     CliRun run = rvfutil({"check", demo("demo.prj")});

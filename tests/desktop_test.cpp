@@ -943,6 +943,48 @@ TEST(HelpPagesTest, TheBrowserFollowsLinksAndGoesBackAndForward)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("RVF Utility Help - Help Topics"));
 }
 
+// A script asks the program what it is: the answer comes on standard output
+// and the program ends, even where no display could be opened (the xcb
+// platform without an X server would abort the start).
+TEST(DesktopCommandLine, HelpAndVersionAnswerWithoutAWindow)
+{
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString out;
+    };
+    const std::vector<Case> cases = {
+        {{"--version"}, 0, "RVF Utility " RVF_VERSION "\n"},
+        {{"-v"}, 0, "RVF Utility " RVF_VERSION "\n"},
+        {{"--help"}, 0, "Usage: "},
+        {{"-h", "some.prj"}, 0, "Usage: "},
+        {{"--version", "--bogus"}, 2, ""},
+    };
+    for (const Case &c : cases) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(RVF_DESKTOP_PATH), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(30000)) << c.arguments.join(' ').toStdString();
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_EQ(program.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString() << err.toStdString();
+        if (c.out.startsWith("Usage: ")) {
+            EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
+            for (const char *named : {"--version", "--screenshots", "PROJECT"})
+                EXPECT_TRUE(out.contains(named)) << named;
+        } else {
+            EXPECT_EQ(out, c.out);
+        }
+        if (c.exitCode == 2) {
+            EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        }
+    }
+}
+
 TEST(SingleInstanceTest, ASecondStartIsRefusedAndRaisesTheFirst)
 {
     userSettings()->clear();

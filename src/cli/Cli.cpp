@@ -49,7 +49,7 @@ QString usage()
     for (const Command &command : commands)
         text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name), -10).arg(
             QString::fromLatin1(command.summary));
-    text += QStringLiteral("\n'rvfutil COMMAND --help' describes a command.\n"
+    text += QStringLiteral("\n'rvfutil COMMAND --help' describes a command; 'rvfutil --version' names the version.\n"
                            "Exit status: 0 success, 1 the check failed, 2 bad usage or unreadable input.\n");
     return text;
 }
@@ -65,6 +65,10 @@ int run(const QStringList &arguments)
     const QString name = arguments.at(1);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         writeOut(usage().toLocal8Bit());
+        return ExitOk;
+    }
+    if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
+        writeOut(QByteArrayLiteral("rvfutil " RVF_VERSION "\n"));
         return ExitOk;
     }
     for (const Command &command : commands) {
