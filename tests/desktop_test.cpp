@@ -744,6 +744,33 @@ TEST_F(DesktopTest, LayoutAndRecentProjectsAreRememberedBetweenRuns)
     EXPECT_EQ(w.project().projectPath(), projectPath);
 }
 
+// A folder named with an "&": the menu shows the path as it is, and the
+// entry's number is its key.
+TEST_F(DesktopTest, RecentProjectsShowTheirPathsAndAnswerTheirNumbers)
+{
+    const QString rd = copyDemoProject(dir.filePath("R&D"));
+    MainWindow &w = openWindow(false);
+    w.openAtStart(rd);
+    w.openAtStart(projectPath);
+    QAction *second = w.action(Command::RecentProject2);
+    ASSERT_TRUE(second->isVisible());
+    QString shown = RecentProjects::shortened(rd);
+    ASSERT_TRUE(shown.contains("R&D")) << shown.toStdString();
+    EXPECT_EQ(second->text(), "&2 " + shown.replace("&", "&&"));
+    EXPECT_EQ(w.action(Command::RecentProject1)->text().left(3), "&1 ");
+
+    QMenu *file = w.menuBar()->actions().first()->menu();
+    QMenu *recent = nullptr;
+    for (QAction *item : file->actions())
+        if (item->menu() && item->menu()->actions().contains(second))
+            recent = item->menu();
+    ASSERT_NE(recent, nullptr);
+    recent->popup(w.geometry().center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(recent));
+    QTest::keyClick(recent, Qt::Key_2);
+    EXPECT_EQ(w.project().projectPath(), rd);
+}
+
 // --- one running copy ---------------------------------------------------------------
 
 // --- help ----------------------------------------------------------------------

@@ -634,7 +634,7 @@ void MainWindow::updateRecentMenu()
         const bool present = i < recent.paths().size();
         item->setVisible(present);
         if (present)
-            item->setText(QLatin1Char('&') + recent.displayText(i));
+            item->setText(recent.displayText(i));
     }
     commands_->recentMenu()->setEnabled(!recent.isEmpty());
 }
