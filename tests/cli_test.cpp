@@ -238,9 +238,9 @@ TEST(Rvfutil, ShowMessagesAsTheEditorFormShowsThem)
     const QJsonObject svs = messages[0].toObject();
     EXPECT_EQ(svs["title"].toString(), "SVS");
     EXPECT_EQ(svs["headerKind"].toString(), "Kelvorn");
-    EXPECT_EQ(svs["headerText"].toString(), "RIVAZ");
+    EXPECT_EQ(svs["headerText"].toString(), "") << "stored without a header, sent without one";
     EXPECT_EQ(svs["queryCommand"].toString(), "$PKELQ,SVS");
-    EXPECT_TRUE(svs["formatLine"].toString().startsWith("$RIVAZ,SVS,")) << svs["formatLine"].toString().toStdString();
+    EXPECT_TRUE(svs["formatLine"].toString().startsWith("$SVS,")) << svs["formatLine"].toString().toStdString();
     // The counter heads its group; it shows no options, its members do.
     QJsonObject header;
     for (const QJsonValue parameter : svs["parameters"].toArray())

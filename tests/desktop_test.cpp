@@ -194,13 +194,14 @@ TEST_F(DesktopTest, EditMessageTitleAndParameterThenSaveReachesTheFile)
     QTest::mouseClick(optional, Qt::LeftButton);
     EXPECT_FALSE(optional->isChecked());
 
+    // Stored as it was, without a header: only the title changed.
     QTest::mouseClick(control<QAbstractButton>("saveMessage"), Qt::LeftButton);
-    EXPECT_TRUE(nodeTexts().contains(QStringLiteral("RIVAZ,GPS"))) << nodeTexts().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(nodeTexts().contains(QStringLiteral("GPS"))) << nodeTexts().join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(nodeTexts().contains(QStringLiteral("FIX")));
 
     w.action(Command::Save)->trigger();
     const QString saved = readText(dir.filePath(QStringLiteral("demo.mdf")));
-    EXPECT_TRUE(saved.startsWith(QStringLiteral("Command:\r\nRIVAZ,GPS\r\n"))) << saved.left(300).toStdString();
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("Command:\r\nGPS\r\n"))) << saved.left(300).toStdString();
     EXPECT_TRUE(saved.contains(QStringLiteral("[DGPSAGE(03.1AC_REAL)],REFID("))) << saved.left(600).toStdString();
 }
 

@@ -196,7 +196,11 @@ void MessageEditor::showMessage(MessageDef *message)
         storedTitle_ = title_;
         if (message->has(MessageFlags::KelvornHeader)) {
             headerKind_ = HeaderKind::Kelvorn;
-            selectKelvornHeaderText();
+            // The maker's header text is offered, but the stored title keeps
+            // its form: a bare title stays bare (its header text empty) until
+            // the user chooses a header kind. Saving any edit would otherwise
+            // rename the message, and the receiver would send another sentence.
+            rememberHeader(QString::fromLatin1(kKelvornHeaderText));
             generateCommands();
         } else {
             headerKind_ = HeaderKind::Other;
