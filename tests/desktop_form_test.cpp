@@ -153,3 +153,47 @@ TEST_F(FormTest, AddingFromTheFilteredAvailableTree)
     EXPECT_EQ(form.parameterModel().index(0, 0, header).data().toString(), "2. Satellite number");
     EXPECT_EQ(form.availableTree()->hasFocus() || QApplication::focusWidget() == form.availableTree(), true);
 }
+
+// An element's options come back whenever the parameter list is clicked or
+// gets the focus, also when its selection stays where it was: a data item
+// chosen in the available tree meanwhile had taken their place. The same
+// holds the other way round for the data item chosen in the available tree.
+TEST_F(FormTest, TheSelectedElementComesBackWhenTheListIsClickedOrFocused)
+{
+    editMessage("FIX");
+    const QModelIndex altitude = form.parameterModel().index(7, 0);
+    ASSERT_TRUE(altitude.data().toString().endsWith("Altitude above mean sea level"));
+    const auto shown = [this] {
+        return QStringList{find<QComboBox>("convertTo")->currentText(),
+                           find<QComboBox>("convertTo")->isEnabled() ? "enabled" : "grey",
+                           find<QLineEdit>("digitsBefore")->text(),
+                           find<QLineEdit>("digitsAfter")->text(),
+                           find<QLabel>("dataType")->text(),
+                           find<QLabel>("dataDescription")->text()};
+    };
+    clickRow(form.parameterTree(), altitude);
+    const QStringList altitudeShown = shown();
+    EXPECT_EQ(altitudeShown.mid(0, 4), (QStringList{"Real number", "enabled", "5", "2"}));
+
+    QModelIndex latitude;
+    for (int row = 0; row < form.availableModel().rowCount() && !latitude.isValid(); ++row)
+        if (form.availableModel().index(row, 0).data().toString() == "Latitude")
+            latitude = form.availableModel().index(row, 0);
+    ASSERT_TRUE(latitude.isValid());
+    const auto chooseLatitude = [&] {
+        clickRow(form.availableTree(), latitude);
+        EXPECT_EQ(find<QLabel>("dataType")->text(), "Latitude");
+        EXPECT_FALSE(find<QComboBox>("convertTo")->isEnabled());
+    };
+
+    chooseLatitude();
+    clickRow(form.parameterTree(), altitude);
+    EXPECT_EQ(shown(), altitudeShown) << "the list clicked after the available tree";
+    clickRow(form.parameterTree(), altitude);
+    EXPECT_EQ(shown(), altitudeShown) << "clicked again";
+
+    chooseLatitude();
+    form.parameterTree()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(shown(), altitudeShown) << "the list given the focus with the keyboard";
+    EXPECT_FALSE(editor.modified()) << "showing is no change";
+}

@@ -338,6 +338,13 @@ void EditorForm::connectModel()
 
     connect(parameterTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { parameterSelected(); });
+    // A click on the selected element, or the focus coming back to the list,
+    // shows the element again (the selection does not change then).
+    connect(parameterTree_, &QAbstractItemView::pressed, this, [this] {
+        if (!syncing_)
+            editor_.showSelectedElementAgain();
+    });
+    parameterTree_->installEventFilter(this);
     connect(parameterTree_, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         if (!syncing_)
             editor_.setParameterExpanded(parameterModel_->pathOf(index).top, true);
@@ -348,6 +355,7 @@ void EditorForm::connectModel()
     });
     connect(availableTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { availableSelected(); });
+    connect(availableTree_, &QAbstractItemView::pressed, this, [this] { availableSelected(); });
     connect(availableTree_, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         const AvailableNode *node = availableModel_->node(index);
         if (!node || node->isFolder())
@@ -364,6 +372,13 @@ void EditorForm::connectModel()
     connect(&editor_, &MessageEditor::availableTreeReset, this, [this] { availableModel_->rebuild(); });
     connect(&editor_, &MessageEditor::focusRequested, this,
             [this](Control control, int start, int end) { focusControl(control, start, end); });
+}
+
+bool EditorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parameterTree_ && event->type() == QEvent::FocusIn && !syncing_)
+        editor_.showSelectedElementAgain();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void EditorForm::parameterSelected()

@@ -37,6 +37,9 @@ public:
     ParameterTreeModel &parameterModel() const { return *parameterModel_; }
     AvailableTreeModel &availableModel() const { return *availableModel_; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
     void connectModel();

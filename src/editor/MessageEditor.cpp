@@ -540,6 +540,16 @@ bool MessageEditor::selectParameter(std::optional<NodePath> path)
     return true;
 }
 
+void MessageEditor::showSelectedElementAgain()
+{
+    // Option text typed but not yet stored belongs to the element shown; it
+    // is stored (or refused, with its message) when its field is left.
+    if (optionsPending_ || tree_.empty() || !tree_.selectedNode())
+        return;
+    showSelectedElement();
+    refresh();
+}
+
 void MessageEditor::setParameterExpanded(int top, bool expanded)
 {
     tree_.setExpanded(top, expanded);

@@ -104,6 +104,10 @@ public:
     // The user moves the parameter tree's selection. False when the option
     // field being left holds a value it cannot take (the user was told).
     bool selectParameter(std::optional<NodePath> path);
+    // The user clicks the parameter tree or gives it the focus: its selected
+    // element is shown again even when the selection stays, since the
+    // available tree may have shown a data item in its place meanwhile.
+    void showSelectedElementAgain();
     void setParameterExpanded(int top, bool expanded);
     bool addParameter(const DataField &field);
     // "Add to Parameter List" (and a double click in the available tree).
