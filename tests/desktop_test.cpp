@@ -361,10 +361,16 @@ TEST_F(DesktopTest, PrintingAndExportingTheMarkedMessages)
 
 TEST_F(DesktopTest, ReceiverMemoryCountsTheFormsUnsavedEdits)
 {
-    MainWindow &w = openWindow();
+    // Nothing to count before a project is open.
+    MainWindow &w = openWindow(false);
+    QTest::qWait(300);
+    EXPECT_FALSE(w.receiverMemory()->isVisible()) << w.receiverMemory()->text().toStdString();
+    w.openAtStart(projectPath);
+
     const auto expected = [&w] { return receiverMemoryText(descriptorBytesNeeded(w.project().messageDefs())); };
     const QString opened = expected();
     QTRY_COMPARE(w.receiverMemory()->text(), opened);
+    EXPECT_TRUE(w.receiverMemory()->isVisible());
 
     // Removing a parameter in the form shows at once what the message will
     // take, before it is saved.

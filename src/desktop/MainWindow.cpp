@@ -491,6 +491,10 @@ void MainWindow::scheduleReceiverMemory()
 void MainWindow::updateReceiverMemory()
 {
     lastMemoryUpdate_.start();
+    // Without a project there is nothing to measure.
+    memory_->setVisible(project_->hasRoot());
+    if (!project_->hasRoot())
+        return;
     // The message in the form counts as the form holds it: a user learns that
     // it does not fit while editing it, not at the end of an upload.
     const std::optional<MessageDef> draft = editor_->draft();
