@@ -586,6 +586,45 @@ TEST_F(DesktopTest, StoppingADownloadLeavesTheWindowUsable)
     EXPECT_TRUE(w.action(Command::Download)->isEnabled());
 }
 
+// Each project starts the warning window with its own lines: those of the
+// project before it go when another is opened or made.
+TEST_F(DesktopTest, TheWarningWindowShowsTheLinesOfTheProjectOpen)
+{
+    const QString faulty = copyDemoProject(dir.filePath("faulty"));
+    {
+        QFile mdf(dir.filePath("faulty/demo.mdf"));
+        ASSERT_TRUE(mdf.open(QIODevice::Append));
+        mdf.write("Type:\r\noutput,ascii,kelvorn\r\n\f\r\n"); // a block without its title
+    }
+    MainWindow &w = openWindow(false);
+    const auto pane = [&w] { return w.warningPane()->toPlainText(); };
+    w.openAtStart(faulty);
+    ASSERT_TRUE(pane().startsWith("Bad command format")) << pane().toStdString();
+    const QString faultyLines = pane();
+
+    prompter.choose("Open Project", projectPath);
+    w.action(Command::Open)->trigger();
+    EXPECT_EQ(w.project().projectPath(), projectPath);
+    EXPECT_EQ(pane(), "") << "the demo reports nothing";
+
+    prompter.choose("Open Project", faulty);
+    w.action(Command::Open)->trigger();
+    EXPECT_EQ(pane(), faultyLines) << "its own lines, once";
+
+    prompter.choose("New Project", dir.filePath("fresh.prj"))
+        .choose("Attach receiver data file", dir.filePath("demo.rdf"));
+    w.action(Command::New)->trigger();
+    EXPECT_EQ(w.project().projectPath(), dir.filePath("fresh.prj"));
+    EXPECT_EQ(pane(), "");
+
+    // An open that does not happen leaves the lines of the project that stays.
+    w.openAtStart(faulty);
+    prompter.choose("Open Project", dir.filePath("none.prj"))
+        .answer(texts::unableToOpenFile().arg(dir.filePath("none.prj")));
+    w.action(Command::Open)->trigger();
+    EXPECT_EQ(pane(), faultyLines);
+}
+
 // --- the frame ---------------------------------------------------------------------
 
 TEST_F(DesktopTest, AWarningPaneHiddenAndShownGetsItsHeightBack)

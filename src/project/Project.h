@@ -173,7 +173,9 @@ private:
     enum class EditorSave { Refused, Unchanged, Stored };
     EditorSave askEditorToSave();
     void relinkToDictionary();
-    void commonOpenSteps();
+    // `firstLineOfProject`: the warning log's line count when the new project
+    // began to load; the lines before it are the previous project's.
+    void commonOpenSteps(std::size_t firstLineOfProject);
     void enable(int command, bool on) { frame_.enableCommand(command, on); }
     void updateWindowTitle() { frame_.setWindowTitle(mainWindowTitle()); }
     void setMessageFileName(const QString &name);

@@ -132,8 +132,11 @@ QString Project::readProjectEntry(const char *section)
     return QFile::decodeName(*value);
 }
 
-void Project::commonOpenSteps()
+void Project::commonOpenSteps(std::size_t firstLineOfProject)
 {
+    // The warning window starts with the new project's own lines (those its
+    // data file has reported already), not the previous project's.
+    log_.dropLinesBefore(firstLineOfProject);
     clearSnapshot();
     updateWindowTitle();
     clearTree();
@@ -152,6 +155,7 @@ OpenResult Project::openProject(const QString &path)
         return OpenResult::NotOpened;
     }
     const QString oldPath = projectPath_, oldDir = projectDir_, oldData = dataFileName_;
+    const std::size_t firstLine = log_.lines().size();
     projectPath_ = path;
     projectDir_ = directoryOf(path);
     setDataFileName(readProjectEntry("DATA File"));
@@ -161,7 +165,7 @@ OpenResult Project::openProject(const QString &path)
         setDataFileName(oldData);
         return OpenResult::NotOpened;
     }
-    commonOpenSteps();
+    commonOpenSteps(firstLine);
     setMessageFileName(readProjectEntry("MDF File"));
 
     if (auto reader = BlockReader::open(bytesOf(resolvePath(messageFilePath())))) {
@@ -188,8 +192,9 @@ OpenResult Project::openProject(const QString &path)
 
 void Project::openProject()
 {
+    const std::size_t firstLine = log_.lines().size();
     loadDataFile(dataFilePath());
-    commonOpenSteps();
+    commonOpenSteps(firstLine);
     sortNodes();
     rootExpanded_ = true;
     modified_ = true;
