@@ -481,9 +481,11 @@ TEST_F(DesktopTest, DownloadingTheDemoImageGivesAProjectThatOpensInTheWindow)
     EXPECT_TRUE(w.action(Command::Download)->isEnabled());
     EXPECT_FALSE(w.action(Command::StopConnection)->isEnabled());
 
-    // The download is a project like any other: File > Open shows it.
+    // The download is a project like any other: File > Open shows it. The
+    // news of the download goes with that next command.
     prompter.choose(choosers::openProject().title, target);
     w.action(Command::Open)->trigger();
+    EXPECT_EQ(w.transferStatus()->text(), QString());
     EXPECT_EQ(w.windowTitle(), texts::windowTitle().arg(target, QStringLiteral("back.rdf")));
     EXPECT_EQ(nodeTexts(), uploadedNodes);
     EXPECT_TRUE(w.warningLog().empty()) << w.warningLog().text();
@@ -539,6 +541,10 @@ TEST_F(DesktopTest, UploadWithABlockTheReceiverNeverAnswersEndsWithTheResultText
     EXPECT_FALSE(w.action(Command::StopConnection)->isEnabled());
     EXPECT_FALSE(w.logo()->running());
 
+    // The result stays until the next command, whichever it is.
+    w.action(Command::ShowWarnings)->trigger();
+    EXPECT_EQ(w.transferStatus()->text(), QString());
+
     // Once it has ended, the same key starts a download (declined at the port).
     prompter.answerPort(std::nullopt);
     QSignalSpy downloaded(&w.transfers(), &TransferController::downloadFinished);
@@ -565,12 +571,14 @@ TEST_F(DesktopTest, StoppingADownloadLeavesTheWindowUsable)
     w.action(Command::Open)->trigger();
     EXPECT_FALSE(w.action(Command::Upload)->isEnabled());
 
+    QTRY_COMPARE(w.transferStatus()->text(), transferTexts::downloading());
     prompter.answer(transferTexts::terminateDownload(), Button::Ok);
     QSignalSpy stopped(&w.transfers(), &TransferController::connectionStopped);
     w.action(Command::StopConnection)->trigger();
     EXPECT_FALSE(w.action(Command::StopConnection)->isEnabled()) << "no second stop while the first one waits";
     ASSERT_TRUE(stopped.wait(10000));
     EXPECT_FALSE(w.transfers().busy());
+    EXPECT_EQ(w.transferStatus()->text(), QString()) << "nothing is downloading any more";
     EXPECT_FALSE(w.transferProgress()->isVisible());
     EXPECT_FALSE(w.logo()->running());
     EXPECT_TRUE(w.action(Command::Download)->isEnabled());

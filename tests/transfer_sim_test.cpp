@@ -187,6 +187,7 @@ TEST_F(TransferTest, DownloadFailures)
         ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
         prompter.expectDone();
         EXPECT_FALSE(controller->lastDownloadStored());
+        EXPECT_EQ(frame.statusTexts.last(), "") << "the message told the end; no progress text stays";
     }
 }
 
@@ -291,6 +292,7 @@ TEST_F(TransferTest, DownloadStoppedOrNotSaved)
         EXPECT_LT(done, total);
         EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
         EXPECT_EQ(frame.state(ID_STOP_CONNECTION), false);
+        EXPECT_EQ(frame.statusTexts.last(), "") << "no \"Downloading RVF data...\" after the stop";
     }
     {
         // No port chosen, or none to choose: nothing further either way.
@@ -342,6 +344,10 @@ TEST_F(TransferTest, UploadResultsFromTheirCauses)
         EXPECT_EQ(result, c.result);
         prompter.expectDone();
         EXPECT_EQ(frame.state(ID_UPLOAD), true);
+        // The result stays in the status bar until the user's next command.
+        EXPECT_EQ(frame.statusTexts.last(), TransferController::uploadResultText(c.result));
+        controller->dismissResult();
+        EXPECT_EQ(frame.statusTexts.last(), "");
     }
 }
 

@@ -429,6 +429,7 @@ void MainWindow::exportSelected()
 
 void MainWindow::run(Command command)
 {
+    transfers_->dismissResult();
     switch (command) {
     case Command::New: project_->newProject(); break;
     case Command::Open: project_->openProjectCommand(); break;
