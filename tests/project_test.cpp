@@ -162,7 +162,8 @@ TEST_F(ProjectTest, UsersRoadThroughTheDemo)
     EXPECT_EQ(project.messageFileName(), "copy.mdf");
     EXPECT_EQ(project.dataFileName(), "..\\..\\proj\\demo.rdf");
     EXPECT_EQ(fileBytes(copy), "[MDF File]\r\nFilename=copy.mdf\r\n[DATA File]\r\nFilename=..\\..\\proj\\demo.rdf\r\n");
-    EXPECT_EQ(frame.windowTitle, "RVF Utility - [" + copy + "], Data File - [..\\..\\proj\\demo.rdf]");
+    // The file keeps the stored form; the title shows the path as this system writes it.
+    EXPECT_EQ(frame.windowTitle, "RVF Utility - [" + copy + "], Data File - [../../proj/demo.rdf]");
     EXPECT_EQ(fileBytes(prj.chopped(3) + "mdf"),
               QByteArray::fromStdString(test::readBytes(test::examplePath("demo/demo.mdf"))));
 
@@ -220,6 +221,24 @@ TEST_F(ProjectTest, ProjectFileWithoutDataSection)
     EXPECT_EQ(PrivateProfile::read(broken, "DATA File", "Filename"), QByteArray("..\\proj\\demo.rdf"));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"File reading error : " + broken.toStdString(),
                                                      "File opening error : " + dataPath.toStdString()}));
+}
+
+// A project file made on Windows names its files with "\\": shown here,
+// they read as paths of this system; the file itself keeps its form.
+TEST_F(ProjectTest, StoredPathsAreShownWithThisSystemsSeparators)
+{
+    copyDemo("data");
+    const QString prj = dir.filePath("proj/win.prj");
+    const QByteArray stored = "[MDF File]\r\nFilename=sub\\win.mdf\r\n[DATA File]\r\nFilename=..\\data\\none.rdf\r\n";
+    writeBytes(prj, stored);
+    const QString shownData = dir.filePath("proj/../data/none.rdf");
+    prompter.answer(QString("Can't find data file %1.\n Attach new file?").arg(shownData), Button::No)
+        .answer("Unable to open file " + dir.filePath("proj/sub/win.mdf") + ".");
+    EXPECT_EQ(project.openProject(prj), OpenResult::Opened);
+    EXPECT_EQ(frame.windowTitle, "RVF Utility - [" + prj + "], Data File - [../data/none.rdf]");
+    EXPECT_EQ(log.lines().front(), "File opening error : " + shownData.toStdString());
+    EXPECT_EQ(project.dataFileName(), "..\\data\\none.rdf");
+    EXPECT_EQ(fileBytes(prj), stored);
 }
 
 TEST_F(ProjectTest, OpenFailuresKeepTheOpenProject)
@@ -308,6 +327,8 @@ TEST_F(ProjectTest, NewProject)
     EXPECT_EQ(project.projectPath(), dir.filePath("new/fresh.prj"));
     EXPECT_EQ(project.messageFileName(), "fresh.mdf");
     EXPECT_EQ(project.dataFileName(), "..\\proj\\demo.rdf");
+    EXPECT_EQ(frame.windowTitle,
+              "RVF Utility - [" + dir.filePath("new/fresh.prj") + "], Data File - [../proj/demo.rdf]");
     EXPECT_TRUE(project.messages().empty());
     EXPECT_TRUE(project.modified());
     EXPECT_EQ(project.dictionary().size(), 82u);
@@ -523,7 +544,7 @@ TEST_F(ProjectTest, AttachDataFile)
     project.attachDataFile();
     EXPECT_TRUE(project.modified());
     EXPECT_EQ(project.dataFileName(), "..\\other\\demo.rdf");
-    EXPECT_EQ(frame.windowTitle, "RVF Utility - [" + prj + "], Data File - [..\\other\\demo.rdf]");
+    EXPECT_EQ(frame.windowTitle, "RVF Utility - [" + prj + "], Data File - [../other/demo.rdf]");
     EXPECT_EQ(project.messages().size(), 13u);
 
     // A data file that lacks LAT: the messages using it are offered for deletion.

@@ -23,6 +23,9 @@ namespace {
 
 std::string bytesOf(const QString &path) { return QFile::encodeName(path).toStdString(); }
 
+// A path in a warning line, with the platform's separators.
+std::string shownBytes(const QString &path) { return bytesOf(displayPath(path)); }
+
 const QByteArray kMdfSection = QByteArrayLiteral("MDF File");
 const QByteArray kDataSection = QByteArrayLiteral("DATA File");
 const QByteArray kFilenameKey = QByteArrayLiteral("Filename");
@@ -40,18 +43,21 @@ Project::~Project() = default;
 
 QString Project::dataFilePath() const { return absolutePath(projectDir_, dataFileName_); }
 
-QString Project::mainWindowTitle() const { return texts::windowTitle().arg(projectPath_, dataFileName_); }
+QString Project::mainWindowTitle() const
+{
+    return texts::windowTitle().arg(displayPath(projectPath_), displayPath(dataFileName_));
+}
 
 void Project::setMessageFileName(const QString &name)
 {
     messageFileName_ = name;
-    context_.messageFileName = bytesOf(name);
+    context_.messageFileName = shownBytes(name);
 }
 
 void Project::setDataFileName(const QString &name)
 {
     dataFileName_ = name;
-    context_.dataFileName = bytesOf(name);
+    context_.dataFileName = shownBytes(name);
 }
 
 // --- the save question -----------------------------------------------------
@@ -64,7 +70,7 @@ Project::SaveAnswer Project::askToSave()
         return SaveAnswer::Stop;
     if (!modified_ || projectPath_.isEmpty())
         return SaveAnswer::Proceed;
-    switch (prompter_.ask(texts::saveQuestion().arg(projectPath_), ButtonSet::YesNoCancel)) {
+    switch (prompter_.ask(texts::saveQuestion().arg(displayPath(projectPath_)), ButtonSet::YesNoCancel)) {
     case Button::Yes:
         return saveProject() ? SaveAnswer::Proceed : SaveAnswer::Stop;
     case Button::No:
@@ -126,7 +132,7 @@ QString Project::readProjectEntry(const char *section)
 {
     const auto value = PrivateProfile::read(projectPath_, QByteArray(section), kFilenameKey);
     if (!value || value->isEmpty()) {
-        reportError(context_, ErrorCode::FileReading, FileKind::ProjectFile, bytesOf(projectPath_));
+        reportError(context_, ErrorCode::FileReading, FileKind::ProjectFile, shownBytes(projectPath_));
         return QString();
     }
     return QFile::decodeName(*value);
@@ -151,7 +157,7 @@ void Project::commonOpenSteps(std::size_t firstLineOfProject)
 OpenResult Project::openProject(const QString &path)
 {
     if (!readInputFile(resolvePath(path))) {
-        prompter_.notify(texts::unableToOpenFile().arg(path));
+        prompter_.notify(texts::unableToOpenFile().arg(displayPath(path)));
         return OpenResult::NotOpened;
     }
     const QString oldPath = projectPath_, oldDir = projectDir_, oldData = dataFileName_;
@@ -175,7 +181,7 @@ OpenResult Project::openProject(const QString &path)
             appendMessage(std::move(entry), false);
         }
     } else {
-        prompter_.notify(texts::unableToOpenFile().arg(messageFilePath()));
+        prompter_.notify(texts::unableToOpenFile().arg(displayPath(messageFilePath())));
     }
     checkParameters();
     for (int command : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_MESSAGE, ID_EDIT_SELECT_ALL, ID_ATTACH_DATA_FILE,
@@ -226,7 +232,7 @@ bool Project::writeProjectEntries()
     const std::pair<QByteArray, QString> entries[] = {{kMdfSection, messageFileName_}, {kDataSection, dataFileName_}};
     for (const auto &[section, value] : entries)
         if (!PrivateProfile::write(projectPath_, section, kFilenameKey, QFile::encodeName(value))) {
-            reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, bytesOf(projectPath_));
+            reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, shownBytes(projectPath_));
             written = false;
         }
     return written;
@@ -239,7 +245,7 @@ bool Project::writeMessageFile()
     // time for success; unbuffered, every write reports what really went.
     QSaveFile file(resolvePath(messageFilePath()));
     if (openForReplacing(file)) {
-        reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, bytesOf(messageFilePath()));
+        reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, shownBytes(messageFilePath()));
         prompter_.notify(texts::unableToOpenFileNoName());
         return false;
     }
@@ -274,7 +280,7 @@ bool Project::saveProject()
     // Without its project file the project is not saved: nothing may say it
     // is, or the next exit would drop the changes without a question.
     if (!entriesWritten) {
-        prompter_.notify(texts::unableToOpenFile().arg(projectPath_));
+        prompter_.notify(texts::unableToOpenFile().arg(displayPath(projectPath_)));
         return false;
     }
     modified_ = false;
@@ -398,8 +404,8 @@ LoadResult Project::loadDataFile(const QString &pathIn)
     QString path = pathIn;
     auto bytes = readInputFile(resolvePath(path));
     if (!bytes) {
-        reportError(context_, ErrorCode::FileOpening, FileKind::ProjectFile, bytesOf(path));
-        switch (prompter_.ask(texts::cantFindDataFile().arg(path), ButtonSet::YesNoCancel)) {
+        reportError(context_, ErrorCode::FileOpening, FileKind::ProjectFile, shownBytes(path));
+        switch (prompter_.ask(texts::cantFindDataFile().arg(displayPath(path)), ButtonSet::YesNoCancel)) {
         case Button::No:
             retireDictionary();
             editor_.rebuildAvailableTree();
@@ -412,13 +418,13 @@ LoadResult Project::loadDataFile(const QString &pathIn)
                 return LoadResult::Cancelled;
             bytes = readInputFile(resolvePath(*chosen));
             if (!bytes) {
-                prompter_.notify(texts::cantOpenFile().arg(*chosen));
+                prompter_.notify(texts::cantOpenFile().arg(displayPath(*chosen)));
                 return LoadResult::Cancelled;
             }
             path = *chosen;
             setDataFileName(relativePath(projectDir_, path));
             if (!PrivateProfile::write(projectPath_, kDataSection, kFilenameKey, QFile::encodeName(dataFileName_)))
-                reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, bytesOf(projectPath_));
+                reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, shownBytes(projectPath_));
             break;
         }
         default:
@@ -427,8 +433,8 @@ LoadResult Project::loadDataFile(const QString &pathIn)
     }
     const QString titles = titlesFilePath(path);
     if (!loadTitles(titles)) {
-        reportError(context_, ErrorCode::FileOpening, FileKind::ProjectFile, bytesOf(titles));
-        prompter_.notify(texts::cantFindTitlesFile().arg(titles));
+        reportError(context_, ErrorCode::FileOpening, FileKind::ProjectFile, shownBytes(titles));
+        prompter_.notify(texts::cantFindTitlesFile().arg(displayPath(titles)));
         return LoadResult::Cancelled;
     }
     retireDictionary();
@@ -453,7 +459,7 @@ void Project::attachDataFile()
             chosen = *path;
             break;
         }
-        prompter_.notify(texts::cantOpenFile().arg(*path));
+        prompter_.notify(texts::cantOpenFile().arg(displayPath(*path)));
     }
     // The warnings of the new file name it, not the file it replaces.
     const QString oldDataFileName = dataFileName_;
