@@ -347,6 +347,7 @@ TEST_F(DesktopTest, PrintingAndExportingTheMarkedMessages)
     // Export as PDF: a name typed without ".pdf" gets it; the pages are those of Print.
     prompter.choose("Export as PDF", dir.filePath("exported"));
     w.action(Command::ExportPdf)->trigger();
+    EXPECT_EQ(prompter.chooserFolders.last(), QDir::cleanPath(dir.path())) << "the project's folder";
     QProcess toText;
     toText.start("pdftotext", {dir.filePath("exported.pdf"), "-"});
     ASSERT_TRUE(toText.waitForFinished(30000));

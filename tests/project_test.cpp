@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -239,6 +240,45 @@ TEST_F(ProjectTest, StoredPathsAreShownWithThisSystemsSeparators)
     EXPECT_EQ(log.lines().front(), "File opening error : " + shownData.toStdString());
     EXPECT_EQ(project.dataFileName(), "..\\data\\none.rdf");
     EXPECT_EQ(fileBytes(prj), stored);
+}
+
+// The choosers start where the user works: the open project's folder, else
+// the folder chosen in last (also in an earlier run).
+TEST_F(ProjectTest, FileChoosersStartInTheProjectsFolderElseTheOneUsedLast)
+{
+    const QString prj = copyDemo();
+    const QString folder = dir.filePath("proj");
+    prompter.choose("Open Project", prj);
+    project.openProjectCommand();
+    ASSERT_EQ(project.projectPath(), prj);
+    EXPECT_EQ(prompter.chooserFolders.last(), "") << "nothing known yet: where the platform likes";
+    EXPECT_EQ(project.chooserFolder().lastUsed(), folder);
+
+    prompter.choose("Open Project", std::nullopt).choose("Save Project As", std::nullopt);
+    project.openProjectCommand();
+    project.saveProjectAs();
+    EXPECT_EQ(prompter.chooserFolders.mid(1), (QStringList{folder, folder}));
+
+    // New: the data file is looked for beside the project being made.
+    QDir().mkpath(dir.filePath("new"));
+    prompter.choose("New Project", dir.filePath("new/n.prj")).choose("Attach receiver data file", std::nullopt);
+    project.newProject();
+    EXPECT_EQ(prompter.chooserFolders.mid(3), (QStringList{folder, dir.filePath("new")}));
+
+    // The next run, with no project open, starts where this one chose last.
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    project.chooserFolder().save(settings);
+    EXPECT_EQ(settings.value("File Choosers/Folder").toString(), dir.filePath("new"));
+    test::ScriptedPrompter prompter2;
+    test::ScriptedEditor editor2;
+    test::MemoryClipboard clipboard2;
+    test::CommandRecorder frame2;
+    WarningLog log2;
+    Project next(prompter2, editor2, clipboard2, frame2, log2);
+    next.chooserFolder().load(settings);
+    prompter2.choose("Open Project", std::nullopt);
+    next.openProjectCommand();
+    EXPECT_EQ(prompter2.chooserFolders, QStringList{dir.filePath("new")});
 }
 
 TEST_F(ProjectTest, OpenFailuresKeepTheOpenProject)

@@ -111,6 +111,7 @@ MainWindow::MainWindow(Prompter *prompter, Clipboard *clipboard, QWidget *parent
     editor_->setProject(project_.get());
     editor_->loadRememberedHeaders();
     project_->recentProjects().load(*settings_);
+    project_->chooserFolder().load(*settings_);
     transfers_ = std::make_unique<TransferController>(*project_, prompter_, *this, settings_.get(),
                                                       transferFilesDir());
     commands_ = std::make_unique<CommandTable>(this);
@@ -132,6 +133,7 @@ MainWindow::~MainWindow()
     std::unique_ptr<QWidget> panes(takeCentralWidget());
     panes.reset();
     project_->recentProjects().save(*settings_);
+    project_->chooserFolder().save(*settings_);
     transfers_.reset();
     project_.reset();
     editor_.reset();
@@ -311,6 +313,7 @@ void MainWindow::saveLayout()
     settings_->setValue(QStringLiteral("Toolbar"), toolBar_->isVisible());
     settings_->endGroup();
     project_->recentProjects().save(*settings_);
+    project_->chooserFolder().save(*settings_);
     settings_->sync();
 }
 
@@ -419,8 +422,8 @@ void MainWindow::exportSelected()
         return;
     const FileChooser chooser{FileChooser::Kind::Save, QStringLiteral("Export as PDF"),
                               {{QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("*.pdf")}},
-                              QStringLiteral("pdf"), false, true};
-    const std::optional<QString> path = choosers::chooseSaveFile(prompter_, chooser);
+                              QStringLiteral("pdf"), false, true, {}};
+    const std::optional<QString> path = project_->chooseSaveFile(chooser);
     if (!path)
         return;
     if (!whileBusy([&] { return exportPdf(*text, *path); }))

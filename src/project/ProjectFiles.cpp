@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace rvf {
@@ -82,16 +83,44 @@ Project::SaveAnswer Project::askToSave()
 
 bool Project::saveModified() { return askToSave() == SaveAnswer::Proceed; }
 
+// --- file choosers -----------------------------------------------------------
+
+QString Project::chooserStart(const QString &folder) const
+{
+    if (!folder.isEmpty())
+        return folder;
+    return projectDir_.isEmpty() ? chooserFolder_.lastUsed() : QDir::cleanPath(resolvePath(projectDir_));
+}
+
+std::optional<QString> Project::chooseFile(FileChooser chooser, const QString &folder)
+{
+    chooser.folder = chooserStart(folder);
+    std::optional<QString> chosen = prompter_.chooseFile(chooser);
+    if (chosen)
+        chooserFolder_.remember(*chosen);
+    return chosen;
+}
+
+std::optional<QString> Project::chooseSaveFile(FileChooser chooser, const QString &folder)
+{
+    chooser.folder = chooserStart(folder);
+    std::optional<QString> chosen = choosers::chooseSaveFile(prompter_, chooser);
+    if (chosen)
+        chooserFolder_.remember(*chosen);
+    return chosen;
+}
+
 // --- New and Open ------------------------------------------------------------
 
 void Project::newProject()
 {
     if (askToSave() == SaveAnswer::Stop)
         return;
-    const auto chosen = choosers::chooseSaveFile(prompter_, choosers::newProject());
+    const auto chosen = chooseSaveFile(choosers::newProject());
     if (!chosen)
         return;
-    const auto dataPath = prompter_.chooseFile(choosers::dataFile());
+    // The data file is looked for beside the project being made.
+    const auto dataPath = chooseFile(choosers::dataFile(), QFileInfo(*chosen).absolutePath());
     // Cancelling the data file abandons New as a whole, so the open project
     // keeps its own paths rather than being saved under the new name later.
     if (!dataPath)
@@ -113,7 +142,7 @@ void Project::openProjectCommand()
 {
     if (askToSave() == SaveAnswer::Stop)
         return;
-    if (const auto chosen = prompter_.chooseFile(choosers::openProject()))
+    if (const auto chosen = chooseFile(choosers::openProject()))
         openProject(*chosen); // an early stop keeps the open project and its path
 }
 
@@ -296,7 +325,7 @@ void Project::saveProjectAs()
     // would leave the project pointing at a file that was never written.
     if (askEditorToSave() == EditorSave::Refused)
         return;
-    const auto chosen = choosers::chooseSaveFile(prompter_, choosers::saveProjectAs());
+    const auto chosen = chooseSaveFile(choosers::saveProjectAs());
     if (!chosen)
         return;
     QString dataPath = dataFilePath();
@@ -413,7 +442,7 @@ LoadResult Project::loadDataFile(const QString &pathIn)
         case Button::Yes: {
             // Cancelling the chooser, or a file that cannot be opened, counts
             // as Cancel: nothing changes and the user can try again.
-            const auto chosen = prompter_.chooseFile(choosers::dataFile());
+            const auto chosen = chooseFile(choosers::dataFile());
             if (!chosen)
                 return LoadResult::Cancelled;
             bytes = readInputFile(resolvePath(*chosen));
@@ -452,7 +481,7 @@ void Project::attachDataFile()
         return;
     QString chosen;
     for (;;) {
-        const auto path = prompter_.chooseFile(choosers::dataFile());
+        const auto path = chooseFile(choosers::dataFile());
         if (!path)
             return;
         if (readInputFile(resolvePath(*path))) {

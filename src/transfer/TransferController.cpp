@@ -475,8 +475,9 @@ bool TransferController::saveDownload(const PackedFiles &files)
                                {QStringLiteral(" All files (*.*)"), QStringLiteral("*.*")}},
                               QStringLiteral("prj"),
                               false,
-                              true};
-    onOwnThread([this, chosen, chooser] { *chosen = choosers::chooseSaveFile(prompter_, chooser); });
+                              true,
+                              {}};
+    onOwnThread([this, chosen, chooser] { *chosen = project_.chooseSaveFile(chooser); });
     if (!*chosen) {
         postStatus(QString());
         return false;
