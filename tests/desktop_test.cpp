@@ -54,6 +54,43 @@ using namespace rvf::test;
 
 namespace {
 
+// The text of each page of a PDF, as pdftotext lays it out.
+QStringList pageTexts(const QString &pdf)
+{
+    QProcess toText;
+    toText.start("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(toText.waitForFinished(30000));
+    QStringList pages = QString::fromLatin1(toText.readAllStandardOutput()).split('\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Two PDFs hold the same text on every page. `rows`: also wrapped at the
+// same places (a printer of another resolution measures the words a little
+// differently, so a long line may wrap a word earlier or later there).
+void expectSamePages(const QStringList &pages, const QStringList &others, const char *what, bool rows = true)
+{
+    EXPECT_EQ(pages.size(), others.size()) << what;
+    for (qsizetype page = 0; page < std::min(pages.size(), others.size()); ++page) {
+        const QString one = rows ? pages[page] : pages[page].simplified();
+        const QString other = rows ? others[page] : others[page].simplified();
+        EXPECT_EQ(one.toStdString(), other.toStdString()) << what << ", page " << page + 1;
+    }
+}
+
+// "Page size: ..." as pdfinfo tells it.
+QString pageSize(const QString &pdf)
+{
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    EXPECT_TRUE(info.waitForFinished(30000));
+    for (const QString &line : QString::fromLatin1(info.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Page size:"))
+            return line.simplified();
+    return QString();
+}
+
 QString readText(const QString &path)
 {
     QFile file(path);
@@ -338,20 +375,27 @@ TEST_F(DesktopTest, PrintingAndExportingTheMarkedMessages)
     const int allPages = offeredPages;
     ASSERT_GT(allPages, 2);
     const QString all = printedText();
+    const QStringList printedPages = pageTexts(pdf);
+    EXPECT_EQ(printedPages.size(), allPages);
     range = QPrinter::PageRange;
     w.action(Command::Print)->trigger();
     text = printedText();
     EXPECT_EQ(text.count('\f'), 1) << "one page";
     EXPECT_TRUE(all.split('\f').value(1).trimmed().startsWith(text.trimmed().left(40)));
 
-    // Export as PDF: a name typed without ".pdf" gets it; the pages are those of Print.
+    // Export as PDF: a name typed without ".pdf" gets it; the pages are those
+    // of Print and of rvfutil, page for page, in the one page setup.
     prompter.choose("Export as PDF", dir.filePath("exported"));
     w.action(Command::ExportPdf)->trigger();
     EXPECT_EQ(prompter.chooserFolders.last(), QDir::cleanPath(dir.path())) << "the project's folder";
-    QProcess toText;
-    toText.start("pdftotext", {dir.filePath("exported.pdf"), "-"});
-    ASSERT_TRUE(toText.waitForFinished(30000));
-    EXPECT_EQ(QString::fromLatin1(toText.readAllStandardOutput()).count('\f'), all.count('\f'));
+    const QStringList exported = pageTexts(dir.filePath("exported.pdf"));
+    expectSamePages(exported, printedPages, "Print", false);
+    QProcess rvfutil;
+    rvfutil.start(QStringLiteral(RVFUTIL_PATH), {"print", projectPath, "--pdf", dir.filePath("rvfutil.pdf")});
+    ASSERT_TRUE(rvfutil.waitForFinished(60000));
+    ASSERT_EQ(rvfutil.exitCode(), 0) << rvfutil.readAllStandardError().toStdString();
+    expectSamePages(exported, pageTexts(dir.filePath("rvfutil.pdf")), "rvfutil print --pdf");
+    EXPECT_EQ(pageSize(dir.filePath("exported.pdf")), pageSize(dir.filePath("rvfutil.pdf")));
     // A target that is not a regular file is refused and left as it is.
     QDir().mkpath(dir.filePath("taken.pdf"));
     prompter.choose("Export as PDF", dir.filePath("taken.pdf"))

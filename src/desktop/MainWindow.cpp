@@ -7,6 +7,7 @@
 #include "FileChoosers.h"
 #include "HelpWindow.h"
 #include "LogoWidget.h"
+#include "PageSetup.h"
 #include "ProgramFiles.h"
 #include "UserSettings.h"
 #include "WarningPane.h"
@@ -395,6 +396,7 @@ void MainWindow::printSelected()
     if (!text || text->empty())
         return;
     QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(printPageLayout());
     const PrinterChooser &choose = printerChooser_ ? printerChooser_ : printDialogChooser(this);
     if (!choose(printer, whileBusy([&] { return printedPageCount(*text, printer); })))
         return;
@@ -407,7 +409,9 @@ void MainWindow::previewSelected()
     const std::optional<std::string> text = project_->printCommand();
     if (!text || text->empty())
         return;
-    QPrintPreviewDialog preview(this);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(printPageLayout());
+    QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
     help::setHelpPage(&preview, helpPageOf(Command::PrintPreview));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
