@@ -1129,6 +1129,12 @@ TEST(SingleInstanceTest, ASecondStartIsRefusedAndRaisesTheFirst)
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(second.readAllStandardError().contains("Application is already running."));
     QTRY_COMPARE(raised.count(), 1);
+
+    // Once the first copy's window has closed, a new start is a copy of its
+    // own, while the first one is still ending.
+    first.release();
+    SingleInstance next(SingleInstance::userServerName());
+    EXPECT_TRUE(next.claim());
 }
 
 } // namespace

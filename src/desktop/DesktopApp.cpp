@@ -166,7 +166,11 @@ int runDesktop(QApplication &app, const QStringList &arguments)
         window.openAtStart(QFileInfo(project).absoluteFilePath());
     if (!screenshots.isEmpty())
         return takeScreenshots(window, screenshots);
-    return app.exec();
+    const int exitCode = app.exec();
+    // The window has closed and written its settings: a start from now on is
+    // a new copy, not this one, whatever the teardown still takes.
+    instance.release();
+    return exitCode;
 }
 
 } // namespace rvf

@@ -99,7 +99,7 @@ void editText(Edit *edit, int what)
 MainWindow::MainWindow(Prompter *prompter, Clipboard *clipboard, QWidget *parent)
     : QMainWindow(parent), ownPrompter_(prompter ? nullptr : std::make_unique<DesktopPrompter>(this)),
       ownClipboard_(ownUnless<DesktopClipboard>(clipboard)), prompter_(prompter ? *prompter : *ownPrompter_),
-      clipboard_(clipboard ? *clipboard : *ownClipboard_), settings_(userSettings())
+      clipboard_(clipboard ? *clipboard : *ownClipboard_), settings_(userSettings()), headers_(settings_.get())
 {
     initCommandIcons();
     setObjectName(QStringLiteral("mainWindow"));
@@ -133,8 +133,12 @@ MainWindow::~MainWindow()
     // The panes hold references to the models: they go before the members.
     std::unique_ptr<QWidget> panes(takeCentralWidget());
     panes.reset();
-    project_->recentProjects().save(*settings_);
-    project_->chooserFolder().save(*settings_);
+    // A window that was closed has written its settings already; the editor
+    // writes its headers only if they changed since.
+    if (!settingsSaved_) {
+        project_->recentProjects().save(*settings_);
+        project_->chooserFolder().save(*settings_);
+    }
     transfers_.reset();
     project_.reset();
     editor_.reset();
@@ -304,8 +308,11 @@ void MainWindow::restoreLayout()
     action(Command::ShowWarnings)->setChecked(warningsShown());
 }
 
-void MainWindow::saveLayout()
+void MainWindow::saveSettings()
 {
+    // Everything kept between runs, written to disk in one go: every write
+    // of the settings file waits for the disk (the file and its lock file are
+    // synced), and the next start waits for this one to end.
     settings_->beginGroup(kWindowSection);
     settings_->setValue(QStringLiteral("Geometry"), saveGeometry());
     settings_->setValue(QStringLiteral("OuterSplitter"), outer_->saveState());
@@ -315,7 +322,9 @@ void MainWindow::saveLayout()
     settings_->endGroup();
     project_->recentProjects().save(*settings_);
     project_->chooserFolder().save(*settings_);
+    editor_->saveRememberedHeaders();
     settings_->sync();
+    settingsSaved_ = true;
 }
 
 // --- the frame's services ----------------------------------------------------------
@@ -846,7 +855,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    saveLayout();
+    saveSettings();
     event->accept();
 }
 

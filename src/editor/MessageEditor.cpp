@@ -117,13 +117,18 @@ MessageEditor::MessageEditor(Prompter &prompter, MainFrameLink &frame, HeaderSto
     undoStack_.setUndoLimit(kUndoLimit);
 }
 
-MessageEditor::~MessageEditor()
+MessageEditor::~MessageEditor() { saveRememberedHeaders(); }
+
+void MessageEditor::saveRememberedHeaders()
 {
     QStringList kept;
     for (const QString &header : headerTexts_)
         if (!header.isEmpty())
             kept.append(header);
+    if (kept == storedHeaders_)
+        return;
     headerStore_.save(kept);
+    storedHeaders_ = kept;
 }
 
 void MessageEditor::setProject(Project *project)
@@ -134,7 +139,8 @@ void MessageEditor::setProject(Project *project)
 
 void MessageEditor::loadRememberedHeaders()
 {
-    for (const QString &header : headerStore_.load())
+    storedHeaders_ = headerStore_.load();
+    for (const QString &header : storedHeaders_)
         rememberHeader(header);
     refresh();
 }

@@ -51,6 +51,9 @@ public:
     void setProject(Project *project);
     // Reads the remembered header texts (once, after the form is created).
     void loadRememberedHeaders();
+    // Writes them back when they changed since they were read or written
+    // (and so when the editor goes away).
+    void saveRememberedHeaders();
 
     // --- EditorLink -----------------------------------------------------------
     void showMessage(MessageDef *message) override;
@@ -193,6 +196,7 @@ private:
     bool confirmation_ = true;
     bool optionalChecked_ = false;
     QStringList headerTexts_;
+    QStringList storedHeaders_; // as the store holds them
     std::string formatLine_;
     QString dataType_;
     QString dataDescription_;
