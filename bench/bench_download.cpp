@@ -119,7 +119,7 @@ Run download(TransferController &transfers, const std::function<void()> &start)
     run.blockPhase = run.phase.seconds;
     if (run.phase.baudRate > 0)
         run.floor = std::chrono::duration<double>(
-                        sim::lineTime(run.phase.bytesSent + run.phase.bytesReceived, run.phase.baudRate))
+                        rvf::lineTime(run.phase.bytesSent + run.phase.bytesReceived, run.phase.baudRate))
                         .count();
     return run;
 }

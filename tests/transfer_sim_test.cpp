@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -477,6 +478,61 @@ TEST_F(TransferTest, StopAnUpload)
     EXPECT_FALSE(controller->uploading());
     EXPECT_EQ(frame.statusTexts.last(), "Operation canceled by user.");
     EXPECT_FALSE(frame.statusTexts.contains("Loading: 100%"));
+}
+
+// A slow line takes its time for every byte, both ways: a ping and its pong
+// are 32 bytes, 267 ms at 1200 baud, more than the 250 ms a receiver has to
+// answer. Every wait of the link counts the bytes still to cross on top of its
+// own allowance, so a receiver is found, written and read back at every rate,
+// with the time-outs as the program has them (not stretched for the tests).
+TEST_F(TransferTest, EveryRateConnectsUploadsAndDownloads)
+{
+    const QByteArray scale = qgetenv("RVF_LINK_TIMEOUT_SCALE");
+    qputenv("RVF_LINK_TIMEOUT_SCALE", "1");
+    const auto restoreScale = qScopeGuard([&] { qputenv("RVF_LINK_TIMEOUT_SCALE", scale); });
+    // A project of one message over two data items: its image crosses even
+    // 1200 baud in a few seconds (the demo's would take minutes).
+    const QString target = dir.filePath("small");
+    QDir().mkpath(target);
+    const std::pair<const char *, QByteArray> files[] = {
+        {"small.prj", "[MDF File]\r\nFilename=small.mdf\r\n[DATA File]\r\nFilename=small.rdf\r\n"},
+        {"small.rdf", "Data:\r\nLatitude\r\nIdentifier:\r\nLAT\r\nType:\r\nT_LAT\r\n\r\n"
+                      "Data:\r\nLatitude hemisphere\r\nIdentifier:\r\nLATHEM\r\nType:\r\nT_LATHEM\r\n\r\n"},
+        {"small.kel", "GGA\r\n"},
+        {"small.mdf", "Command:\r\nPOS\r\n\r\nType:\r\noutput,ascii,kelvorn\r\n\r\nSetting parameters:\r\n"
+                      "LAT(AC_LAT),LATHEM(AC_LATHEM)\r\n\f\r\n"},
+    };
+    for (const auto &[name, bytes] : files) {
+        QFile file(target + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    ASSERT_EQ(project.openProject(target + "/small.prj"), OpenResult::Opened);
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_LT(fileBytes(*image).size(), 400);
+
+    for (const QString rate : {"1200", "4800", "115200"}) {
+        SCOPED_TRACE(rate.toStdString());
+        const QString stored = dir.filePath("stored-" + rate + ".img");
+        Simulator receiver({"--pace", "--baud", rate, "--store", stored});
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), rate}).answer("Loading successfully complete.");
+        int result = -1;
+        QObject context;
+        QObject::connect(controller.get(), &TransferController::uploadFinished, &context, [&](int code) { result = code; });
+        ASSERT_TRUE(runUntil(&TransferController::uploadFinished, [&] { controller->startUpload(*image); }));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(fileBytes(stored), fileBytes(*image));
+
+        const QString back = dir.filePath("back-" + rate + ".prj");
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), rate}).choose("Save downloaded RVF data to Project", back);
+        ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+        prompter.expectDone();
+        ASSERT_TRUE(controller->lastDownloadStored());
+        EXPECT_EQ(fileBytes(dir.filePath("back-" + rate + ".mdf")), fileBytes(target + "/small.mdf"));
+        EXPECT_TRUE(frame.statusTexts.contains("Receiver is detected on " + receiver.pty() + " on " +
+                                               (rate.toInt() < 9600 ? QString("9600") : rate) + " baudrate."));
+    }
 }
 
 // The paced line carries both directions at its rate, as a serial line does:

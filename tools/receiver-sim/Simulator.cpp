@@ -15,6 +15,10 @@
 
 namespace sim {
 
+using rvf::bytesOnLine;
+using rvf::kBitsPerByte;
+using rvf::lineTime;
+
 namespace {
 
 // Replies nobody reads fill the terminal; after this long they are let go,
