@@ -197,3 +197,34 @@ TEST_F(FormTest, TheSelectedElementComesBackWhenTheListIsClickedOrFocused)
     EXPECT_EQ(shown(), altitudeShown) << "the list given the focus with the keyboard";
     EXPECT_FALSE(editor.modified()) << "showing is no change";
 }
+
+// The data item's description has a place of its own below "Add to
+// Parameter List": a long one does not push the button and the tree up.
+TEST_F(FormTest, TheAddButtonStaysWhereItIsWhateverTheDescription)
+{
+    editMessage("TIM");
+    AvailableTreeModel &available = form.availableModel();
+    const auto rowOf = [&](const QString &name) {
+        for (int row = 0; row < available.rowCount(); ++row)
+            if (available.index(row, 0).data().toString() == name)
+                return available.index(row, 0);
+        ADD_FAILURE() << name.toStdString();
+        return QModelIndex();
+    };
+    auto *add = find<QPushButton>("addToList");
+    auto *description = find<QLabel>("dataDescription");
+    // The layout follows a changed text once events are served.
+    clickRow(form.availableTree(), rowOf("Day of month"));
+    QApplication::processEvents();
+    const QRect shortOne = add->geometry();
+    const int treeHeight = form.availableTree()->height();
+    clickRow(form.availableTree(), rowOf("Fix quality"));
+    QApplication::processEvents();
+    ASSERT_GT(description->fontMetrics().boundingRect(QRect(0, 0, description->width(), 1000), Qt::TextWordWrap,
+                                                      description->text()).height(),
+              description->fontMetrics().lineSpacing() * 2)
+        << "a description over several lines";
+    EXPECT_EQ(add->geometry(), shortOne);
+    EXPECT_EQ(form.availableTree()->height(), treeHeight);
+    EXPECT_EQ(description->toolTip(), description->text()) << "the whole text, also where the place ends";
+}

@@ -680,12 +680,23 @@ TEST_F(DesktopTest, TheWarningWindowShowsTheLinesOfTheProjectOpen)
 
 // --- the frame ---------------------------------------------------------------------
 
+// At the first start the tree is wide enough for "User Defined Messages".
+TEST_F(DesktopTest, TheFirstStartShowsTheWholeRootOfTheTree)
+{
+    MainWindow &w = openWindow();
+    ASSERT_GE(w.innerSplitter()->sizes().at(0), MainWindow::kProjectPaneWidth);
+    EXPECT_EQ(tree()->model()->index(0, 0).data().toString(), QString::fromLatin1(Project::kRootText));
+    QApplication::processEvents();
+    // The column takes the width of its widest row (the root).
+    EXPECT_LE(tree()->columnWidth(0), tree()->viewport()->width());
+}
+
 TEST_F(DesktopTest, AWarningPaneHiddenAndShownGetsItsHeightBack)
 {
     MainWindow &w = openWindow(false);
     QSplitter *outer = w.outerSplitter();
     EXPECT_EQ(outer->sizes().at(1), MainWindow::kWarningPaneHeight) << "100 pixels when first shown";
-    EXPECT_EQ(w.innerSplitter()->sizes().at(0), MainWindow::kProjectPaneWidth);
+    EXPECT_EQ(w.innerSplitter()->sizes().at(0), w.projectPane()->firstWidth(MainWindow::kProjectPaneWidth));
     EXPECT_TRUE(w.action(Command::ShowWarnings)->isChecked());
 
     outer->setSizes({outer->height() - 160, 160});

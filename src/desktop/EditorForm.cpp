@@ -156,6 +156,8 @@ void EditorForm::build()
     parameterTree_->setSelectionMode(QAbstractItemView::SingleSelection);
     parameterTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     parameterTree_->setMinimumHeight(180);
+    // Wide enough for a group's header with its count, "... (max: 12)".
+    parameterTree_->setMinimumWidth(fontMetrics().averageCharWidth() * 44);
     // Long labels scroll sideways instead of being cut short.
     parameterTree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     parameterTree_->header()->setStretchLastSection(false);
@@ -224,7 +226,9 @@ void EditorForm::build()
     dataDescription_ = named(new QLabel, "dataDescription");
     dataDescription_->setWordWrap(true);
     dataDescription_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    dataDescription_->setMinimumHeight(40);
+    // A fixed place of four lines, so that a longer description does not move
+    // the button and the tree above it; the whole text is its tool tip.
+    dataDescription_->setFixedHeight(fontMetrics().lineSpacing() * 4);
     auto *modeRow = new QHBoxLayout;
     modeRow->addWidget(listMode_);
     modeRow->addWidget(treeMode_);
@@ -468,6 +472,7 @@ void EditorForm::sync()
     treeMode_->setChecked(e.availableMode() == AvailableMode::Tree);
     dataType_->setText(e.dataType());
     dataDescription_->setText(e.dataDescription());
+    dataDescription_->setToolTip(e.dataDescription());
     if (formatLine_->text() != latin1(e.formatLine())) {
         formatLine_->setText(latin1(e.formatLine()));
         formatLine_->setCursorPosition(0);

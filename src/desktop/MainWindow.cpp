@@ -271,7 +271,7 @@ void MainWindow::placeOnScreen()
     // First run: big enough for the whole form beside the tree, centred; on a
     // screen too small for that, the whole screen.
     const QSize form = editorForm_->QScrollArea::widget() ? editorForm_->QScrollArea::widget()->sizeHint() : QSize(600, 400);
-    const QSize wanted(kProjectPaneWidth + form.width() + 40,
+    const QSize wanted(projectPane_->firstWidth(kProjectPaneWidth) + form.width() + 40,
                        menuBar()->sizeHint().height() + toolBar_->sizeHint().height() + form.height() + 60 +
                            kWarningPaneHeight + statusBar()->sizeHint().height());
     const QScreen *screen = this->screen();
@@ -303,7 +303,8 @@ void MainWindow::restoreLayout()
     }
     if (innerState.isEmpty() || !inner_->restoreState(innerState)) {
         const int total = inner_->width();
-        inner_->setSizes({kProjectPaneWidth, std::max(0, total - kProjectPaneWidth)});
+        const int tree = projectPane_->firstWidth(kProjectPaneWidth);
+        inner_->setSizes({tree, std::max(0, total - tree)});
     }
     action(Command::ShowWarnings)->setChecked(warningsShown());
 }
