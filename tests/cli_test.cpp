@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,23 @@ TEST(Rvfutil, WriteMdfReproducesTheDemoAndReportsWarnings)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(test::readBytes(out.toStdString()), test::readBytes(demo("demo.mdf").toStdString()));
+
+    // Multipliers that six significant digits cannot carry are written as
+    // they stand too.
+    std::string miles = test::readBytes(demo("demo.mdf").toStdString());
+    for (const auto &[from, to] : {std::pair{"SOG*1.852(", "SOG*1.609344("}, {"ALT*3.28084(", "ALT*1.0000001("}}) {
+        const std::size_t at = miles.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        miles.replace(at, std::strlen(from), to);
+    }
+    const QString milesIn = dir.filePath("miles.mdf");
+    QFile milesFile(milesIn);
+    ASSERT_TRUE(milesFile.open(QIODevice::WriteOnly));
+    milesFile.write(miles.data(), static_cast<qint64>(miles.size()));
+    milesFile.close();
+    run = rvfutil({"write-mdf", milesIn, out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(test::readBytes(out.toStdString()), miles);
 
     const QString in = data("messages_crlf.mdf");
     run = rvfutil({"write-mdf", in, out});

@@ -153,3 +153,38 @@ TEST_F(FormTest, AddingFromTheFilteredAvailableTree)
     EXPECT_EQ(form.parameterModel().index(0, 0, header).data().toString(), "2. Satellite number");
     EXPECT_EQ(form.availableTree()->hasFocus() || QApplication::focusWidget() == form.availableTree(), true);
 }
+
+// The Multiplier field shows the element's number exactly, so leaving it
+// stores the very same number: nothing changes that the user did not change.
+TEST_F(FormTest, LeavingTheMultiplierFieldChangesNothing)
+{
+    MessageDef &message = entry("SPD")->def;
+    ASSERT_EQ(message.item(2).name, "SOG");
+    message.item(2).multiplier = 1.609344; // miles an hour: beyond six digits
+    editMessage("SPD");
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto *multiplier = find<QLineEdit>("multiplier");
+    auto storedMultiplier = [&] { return editor.parameters().node(NodePath{2, -1})->item->multiplier; };
+
+    clickRow(form.parameterTree(), form.parameterModel().index(2, 0));
+    ASSERT_TRUE(multiplier->isEnabled());
+    EXPECT_EQ(multiplier->text(), "1.609344");
+    QTest::mouseClick(multiplier, Qt::LeftButton);
+    ASSERT_TRUE(multiplier->hasFocus());
+    clickRow(form.parameterTree(), form.parameterModel().index(1, 0));
+    EXPECT_FALSE(multiplier->hasFocus());
+    EXPECT_EQ(storedMultiplier(), 1.609344);
+    EXPECT_FALSE(find<QPushButton>("saveMessage")->isEnabled()) << "the message was modified";
+
+    // Typed: stored as typed, shown again as typed, saved as typed.
+    clickRow(form.parameterTree(), form.parameterModel().index(2, 0));
+    multiplier->selectAll();
+    QTest::keyClicks(multiplier, "1.0000001");
+    clickRow(form.parameterTree(), form.parameterModel().index(1, 0));
+    EXPECT_EQ(storedMultiplier(), 1.0000001);
+    clickRow(form.parameterTree(), form.parameterModel().index(2, 0));
+    EXPECT_EQ(multiplier->text(), "1.0000001");
+    click("saveMessage");
+    EXPECT_EQ(message.item(2).multiplier, 1.0000001);
+}
