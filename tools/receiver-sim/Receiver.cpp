@@ -2,7 +2,7 @@
 
 #include "Container.h"
 #include "ImageInspector.h"
-#include "Sentence.h"
+#include "WireText.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "Simulator.h"
 
 #include "LineTime.h"
-#include "Sentence.h"
+#include "WireText.h"
 
 #include <cerrno>
 #include <cstring>

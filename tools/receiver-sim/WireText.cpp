@@ -1,4 +1,4 @@
-#include "Sentence.h"
+#include "WireText.h"
 
 #include <charconv>
 
