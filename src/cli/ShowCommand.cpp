@@ -7,6 +7,7 @@
 #include "JsonRecords.h"
 #include "EditedProject.h"
 #include "Project.h"
+#include "SampleValues.h"
 #include "Unattended.h"
 
 #include <QJsonArray>
@@ -94,6 +95,7 @@ QJsonObject messageToJson(MessageEditor &editor, MessageDef &message)
         {"setCommand", latin1(editor.text(TextField::SetCommand))},
         {"confirmation", editor.confirmation()},
         {"formatLine", bytesToJson(editor.formatLine())},
+        {"sample", bytesToJson(sampleLine(layoutOf(message)))},
         {"parameters", parameters},
     };
 }
