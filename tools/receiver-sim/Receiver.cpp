@@ -3,6 +3,7 @@
 #include "Container.h"
 #include "ImageInspector.h"
 #include "SampleValues.h"
+#include "SentenceChecksum.h"
 #include "WireText.h"
 
 #include <algorithm>
@@ -177,7 +178,7 @@ std::optional<Reply> Receiver::imageBlock(std::uint64_t n) const
     payload.resize(kImageBlockSize, '\0');
     reply += payload;
     const std::size_t numberAt = kImageReplyHead.size();
-    reply += static_cast<char>(xorOf(std::string_view(reply).substr(numberAt)));
+    reply += static_cast<char>(rvf::sentenceChecksum(std::string_view(reply).substr(numberAt)));
     // The faults are made after the checksum, as a damaged line would.
     if (options_.garbleBlock && *options_.garbleBlock == n)
         reply[numberAt + 3] = static_cast<char>(reply[numberAt + 3] ^ 0x01);
