@@ -192,6 +192,9 @@ TEST(Rvfutil, UsageAndUnreadableInput)
         {{"print-mdf", demo("demo.mdf")}, 2},
         {{"print-mdf", demo("demo.mdf"), "--data", "/nonexistent.rdf"}, 2},
         {{"write-mdf", "--bogus", "a", "b"}, 2},
+        {{"sample"}, 2},
+        {{"decode"}, 2},
+        {{"decode", "--help"}, 0},
     };
     for (const Case &c : cases) {
         const CliRun run = rvfutil(c.arguments);

@@ -36,6 +36,8 @@ A simulated GNSS receiver on a pseudo-terminal, speaking the receiver
 protocols of RVF Utility (docs/receiver-protocol.md). It reads the speed the
 other side set on the terminal and understands only bytes sent while that
 speed equals its own rate; bytes at another speed are dropped unanswered.
+The line starts at that rate. Once it stores an image (--image, or an
+upload), it sends the image's output messages on its own (--rate).
 
   --pty                    create a pseudo-terminal, print the device path of
                            its other end as the first line of standard output,
@@ -62,11 +64,11 @@ speed equals its own rate; bytes at another speed are dropped unanswered.
   --pace                   run the line at the wire speed of the current
                            rate (10 bits a byte) in both directions: a byte
                            sent to the receiver reaches it only once it could
-                           have crossed the line, and its answers leave no
-                           faster than the line carries them
+                           have crossed the line, and what it sends leaves
+                           no faster than the line carries it
   --no-detect              answer the ping and rate changes but never the
                            identify query
-  --silent                 answer nothing
+  --silent                 answer nothing and send nothing
   --corrupt-block N        send download block N with one payload byte changed
                            after its checksum was computed, every time
   --garble-block N         send download block N with a damaged block number
