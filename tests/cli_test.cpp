@@ -728,7 +728,7 @@ TEST(Rvfutil, SampleEveryOutputMessageAndDecodeItBack)
     ASSERT_EQ(sample.exitCode, 0) << sample.err.toStdString();
     EXPECT_EQ(sample.err, "");
 
-    const std::vector<SentenceLayout> layouts = test::demoLayouts();
+    const std::vector<SentenceLayout> layouts = test::DemoDefinitions().layouts();
     std::vector<const SentenceLayout *> outputs;
     for (const SentenceLayout &layout : layouts)
         if (!layout.input)
@@ -736,7 +736,7 @@ TEST(Rvfutil, SampleEveryOutputMessageAndDecodeItBack)
     ASSERT_EQ(outputs.size(), 11u);
 
     // Cut as a reader of the line cuts it (binary sentences may hold any byte).
-    const SentenceCatalog catalog(test::demoLayouts());
+    const SentenceCatalog catalog(test::DemoDefinitions().layouts());
     SentenceScanner scanner(catalog);
     scanner.feed(std::string_view(sample.out.constData(), static_cast<std::size_t>(sample.out.size())));
     scanner.finish();
@@ -924,8 +924,11 @@ TEST(Rvfutil, UploadThenDecodeWhatTheReceiverSends)
         EXPECT_EQ(line["checksum"].toString(), "ok") << line["title"].toString().toStdString();
         titles.insert(line["title"].toString().toStdString());
     }
-    const std::vector<std::string> outputs = test::demoOutputTitles();
-    EXPECT_EQ(titles, std::set<std::string>(outputs.begin(), outputs.end())) << decoded.out.left(300).toStdString();
+    std::set<std::string> outputs;
+    for (const SentenceLayout &layout : test::DemoDefinitions().layouts())
+        if (!layout.input)
+            outputs.insert(layout.title);
+    EXPECT_EQ(titles, outputs) << decoded.out.left(300).toStdString();
 
     receiver.terminate();
     receiver.waitForFinished(5000);

@@ -64,6 +64,8 @@ TEST_F(FormTest, ViewModeShowsButDoesNotLetChange)
     EXPECT_EQ(find<QComboBox>("headerText")->currentText(), "GPUSR");
     EXPECT_EQ(find<QComboBox>("headerKind")->currentText(), "Other header");
     EXPECT_TRUE(find<QLineEdit>("formatLine")->text().startsWith("$GPUSR,US1,"));
+    EXPECT_TRUE(find<QLineEdit>("sampleLine")->text().startsWith("$GPUSR,US1,123519,4807.0380,N,"));
+    EXPECT_TRUE(find<QLineEdit>("sampleLine")->isReadOnly());
     EXPECT_FALSE(find<QLineEdit>("title")->isEnabled());
     EXPECT_FALSE(find<QPushButton>("saveMessage")->isEnabled());
     EXPECT_TRUE(form.parameterTree()->isEnabled());
@@ -81,6 +83,7 @@ TEST_F(FormTest, TypingClickingAndSaving)
     EXPECT_EQ(editor.text(TextField::Title), "US2");
     EXPECT_TRUE(find<QPushButton>("saveMessage")->isEnabled());
     EXPECT_EQ(find<QLineEdit>("formatLine")->text().left(11), "$GPUSR,US2,");
+    EXPECT_EQ(find<QLineEdit>("sampleLine")->text().left(18), "$GPUSR,US2,123519,") << "typing the title shows at once";
 
     // The third element: Remove, then the options of what is selected next.
     clickRow(form.parameterTree(), form.parameterModel().index(2, 0));

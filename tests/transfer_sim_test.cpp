@@ -666,7 +666,7 @@ public:
 
 private:
     int fd_;
-    SentenceCatalog catalog_{test::demoLayouts()};
+    SentenceCatalog catalog_{test::DemoDefinitions().layouts()};
     SentenceScanner scanner_{catalog_};
 };
 

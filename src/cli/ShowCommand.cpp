@@ -7,7 +7,6 @@
 #include "JsonRecords.h"
 #include "EditedProject.h"
 #include "Project.h"
-#include "SampleValues.h"
 #include "Unattended.h"
 
 #include <QJsonArray>
@@ -95,7 +94,7 @@ QJsonObject messageToJson(MessageEditor &editor, MessageDef &message)
         {"setCommand", latin1(editor.text(TextField::SetCommand))},
         {"confirmation", editor.confirmation()},
         {"formatLine", bytesToJson(editor.formatLine())},
-        {"sample", bytesToJson(sampleLine(layoutOf(message)))},
+        {"sample", bytesToJson(editor.sampleLine())},
         {"parameters", parameters},
     };
 }

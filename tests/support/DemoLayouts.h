@@ -1,6 +1,6 @@
 #pragma once
-// The sentence layouts of the demo project's messages, in project order, for
-// tests that check what the receiver sends against what the library makes.
+// The demo project's messages as sentence layouts, read straight from its
+// files (no project around them).
 
 #include "BlockReader.h"
 #include "DataFileReader.h"
@@ -8,33 +8,34 @@
 #include "SentenceLayout.h"
 #include "TestSupport.h"
 
-#include <string>
 #include <vector>
 
 namespace rvf::test {
 
-inline std::vector<SentenceLayout> demoLayouts()
-{
+struct DemoDefinitions {
     DataDictionary dictionary;
-    BlockReader dataReader(readBytes(examplePath("demo/demo.rdf")));
-    loadDataDictionary(dataReader, dictionary, ReportContext{});
-    BlockReader messageReader(readBytes(examplePath("demo/demo.mdf")));
-    std::vector<SentenceLayout> layouts;
-    for (MessageDef &message : readMessages(messageReader, ReportContext{})) {
-        linkItems(message, dictionary);
-        layouts.push_back(layoutOf(message));
-    }
-    return layouts;
-}
+    std::vector<MessageDef> messages; // linked to `dictionary`
 
-// The stored titles of the demo's output messages, in project order.
-inline std::vector<std::string> demoOutputTitles()
-{
-    std::vector<std::string> titles;
-    for (const SentenceLayout &layout : demoLayouts())
-        if (!layout.input)
-            titles.push_back(layout.title);
-    return titles;
-}
+    DemoDefinitions()
+    {
+        const std::string rdf = readBytes(examplePath("demo/demo.rdf"));
+        BlockReader dataReader(rdf);
+        loadDataDictionary(dataReader, dictionary, ReportContext{});
+        const std::string mdf = readBytes(examplePath("demo/demo.mdf"));
+        BlockReader messageReader(mdf);
+        messages = readMessages(messageReader, ReportContext{});
+        for (MessageDef &message : messages)
+            linkItems(message, dictionary);
+    }
+    DemoDefinitions(const DemoDefinitions &) = delete;
+
+    std::vector<SentenceLayout> layouts() const
+    {
+        std::vector<SentenceLayout> out;
+        for (const MessageDef &message : messages)
+            out.push_back(layoutOf(message));
+        return out;
+    }
+};
 
 } // namespace rvf::test
