@@ -170,8 +170,10 @@ int main(int argc, char **argv)
     if (!image)
         return 2;
 
+    // Its own output switched off: the line carries the download alone, as
+    // the floor counts it.
     QProcess receiver;
-    receiver.start(simulator, {"--pty", "--pace", "--baud", "115200", "--image", *image});
+    receiver.start(simulator, {"--pty", "--pace", "--baud", "115200", "--image", *image, "--rate", "0"});
     if (!receiver.waitForStarted(5000) || !receiver.waitForReadyRead(5000)) {
         std::fprintf(stderr, "bench_download: %s did not start\n", simulator.toLocal8Bit().constData());
         return 2;

@@ -29,6 +29,7 @@
 #include "MessageEditor.h"
 #include "MessageFileReader.h"
 #include "MessageWriter.h"
+#include "MultiplierText.h"
 #include "Project.h"
 #include "TypeTables.h"
 
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -235,15 +237,15 @@ std::string latin1(const QString &text)
 }
 
 // What the message file keeps of an item: its name and marks, and the options
-// as written (the multiplier with six significant digits, the format variant
-// only in an ASCII message).
+// as written (the multiplier exactly, the format variant only in an ASCII
+// message).
 struct Kept {
     std::string name;
     std::string constValue;
     std::uint32_t flags;
     std::int32_t repeatCount;
     int sign, zeros, before, after, conversion, format;
-    std::string multiplier;
+    std::uint64_t multiplier; // its bits
     friend bool operator==(const Kept &, const Kept &) = default;
 };
 
@@ -257,7 +259,7 @@ std::vector<Kept> kept(const MessageDef &message, bool constants)
         out.push_back({item.name, item.constValue, counter ? ItemFlags::Counter : item.itemFlags,
                        counter ? item.repeatCount : 0, item.mandatorySign, item.leadingZeros, item.digitsBefore,
                        item.digitsAfter, item.conversion, message.isAscii() ? item.formatIndex : -1,
-                       formatMultiplier(item.multiplier)});
+                       std::bit_cast<std::uint64_t>(item.multiplier)});
     }
     return out;
 }
@@ -270,7 +272,7 @@ std::string describe(const std::vector<Kept> &items)
                std::to_string(k.repeatCount) + " sign " + std::to_string(k.sign) + " zeros " +
                std::to_string(k.zeros) + " digits " + std::to_string(k.before) + "." + std::to_string(k.after) +
                " conversion " + std::to_string(k.conversion) + " format " + std::to_string(k.format) + " *" +
-               k.multiplier;
+               formatMultiplier(std::bit_cast<double>(k.multiplier));
     return out;
 }
 
@@ -325,7 +327,8 @@ int selectedIndex(const ParameterTree &tree)
 
 const char *const kDigitTexts[] = {"", "0", "5", "12", "999", "1000", "-1", "x", " 3", "07"};
 const char *const kMultiplierTexts[] = {"", "1", "0.5", "2", "1e-3", "1,5", "abc", "1.23456789", "-0",
-                                        "+2", "1e400", "nan", "0", "-2.5e7"};
+                                        "+2", "1e400", "nan", "0", "-2.5e7", "1.609344", "1.0000001",
+                                        "123456789", "0.30000000000000004", "1.0000000000000002", "4e-320"};
 const char *const kTitles[] = {"ABC", "NEW", "FIX", "A1B", "AB", "abc", "GGA", "XYZ", "US1", "ABCD", ""};
 
 QString headerTextOf(int choice)
@@ -397,12 +400,19 @@ private:
     }
 
     // The user leaves an option field: what it holds goes to its element
-    // (or is refused), as before any click elsewhere.
+    // (or is refused), as before any click elsewhere. A Multiplier field that
+    // shows its element's number stores that very number again.
     void leaveOptionFields()
     {
+        const MessageItem *item = tree().selectedItem();
+        const bool showsOwn = item && editor_.isEnabled(MessageEditor::Control::Multiplier) &&
+                              editor_.text(TextField::Multiplier).toStdString() == formatMultiplier(item->multiplier);
+        const std::uint64_t own = item ? std::bit_cast<std::uint64_t>(item->multiplier) : 0;
         for (OptionField field : {OptionField::DigitsBefore, OptionField::DigitsAfter, OptionField::Multiplier})
             if (!editor_.commitOption(field))
-                return;
+                break;
+        if (showsOwn && (tree().selectedItem() != item || std::bit_cast<std::uint64_t>(item->multiplier) != own))
+            fail("leaving the Multiplier field changed the number it showed");
     }
 
     void step(int action)

@@ -3,9 +3,10 @@
 //
 // The writer cannot carry everything the reader accepts (constants move ahead
 // of the parameters, only the words of the type come back, blanks in single
-// values go, the multiplier keeps six digits, ...), so the first read and the
-// second may differ in those ways. What must hold:
+// values go, ...), so the first read and the second may differ in those ways.
+// What must hold:
 //  - every message read comes back, with its title, as one message;
+//  - every multiplier comes back exactly, in its sign and every bit;
 //  - the write is a fixed point after one round: read(write(second)) equals
 //    the second read exactly, and writing it again gives the same bytes;
 //  - the parameters keep their names and order, and so do the constants of
@@ -27,6 +28,7 @@
 #include "MessageWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -89,6 +91,16 @@ std::string textOf(MessageDef message)
     return text;
 }
 
+// The multipliers of the parameters, in their order, bit for bit.
+std::vector<std::uint64_t> multipliers(const MessageDef &m)
+{
+    std::vector<std::uint64_t> bits;
+    for (const MessageItem &item : m.items())
+        if (!item.has(ItemFlags::Constant))
+            bits.push_back(std::bit_cast<std::uint64_t>(item.multiplier));
+    return bits;
+}
+
 // The longest line as the reader counts it (a CR LF pair is one character).
 std::size_t longestLine(const std::string &text)
 {
@@ -133,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             continue;
         if (entryNames(second[i], false) != entryNames(first[i], false))
             fail("the parameter names changed on the way back", text1);
+        if (multipliers(second[i]) != multipliers(first[i]))
+            fail("a multiplier changed on the way back", text1);
         if (first[i].has(MessageFlags::Input) && entryNames(second[i], true) != entryNames(first[i], true))
             fail("the constant names changed on the way back", text1);
     }

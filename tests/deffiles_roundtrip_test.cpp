@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace rvf;
 
 namespace {
@@ -88,14 +90,6 @@ TEST(RoundTrip, WhatTheFormatCannotCarry)
              m.item(0).digitsBefore = -1;
              m.item(0).leadingZeros = 1;
          }},
-        {"the multiplier keeps six significant digits",
-         [](MessageDef &m) {
-             MessageItem p;
-             p.name = "P";
-             p.multiplier = 0.12345678;
-             m.addItem(p);
-         },
-         [](MessageDef &m) { m.item(0).multiplier = 0.123457; }},
         {"the identifier survives only for output, commands only for foreign headers",
          [](MessageDef &m) {
              m.typeFlags = Input | Ascii | KelvornHeader;
@@ -139,6 +133,32 @@ TEST(RoundTrip, WhatTheFormatCannotCarry)
         ASSERT_EQ(back.size(), 1u) << c.what;
         EXPECT_EQ(back[0], expected) << c.what;
     }
+}
+
+// Multipliers that six significant digits cannot carry are written with as
+// many as they need: a save changes no multiplier, and none turns into "no
+// multiplier" (1.0000001 once was written as 1).
+TEST(RoundTrip, MultipliersComeBackExactly)
+{
+    const double multipliers[] = {1.609344, 1.0000001, 123456789.0, 999999.5, 0.1 + 0.2, -1.609344,
+                                  1.0 + std::numeric_limits<double>::epsilon(), 0.12345678, 1e-300};
+    MessageDef message;
+    message.setTitle("ABC");
+    for (double multiplier : multipliers) {
+        MessageItem item;
+        item.name = "P" + std::to_string(message.itemCount());
+        item.multiplier = multiplier;
+        item.digitsAfter = 3;
+        message.addItem(item);
+    }
+    std::vector<MessageDef> one{message};
+    const std::string text = writeMessageDefs(one);
+    const auto back = readAll(text);
+    ASSERT_EQ(back.size(), 1u);
+    ASSERT_EQ(back[0].itemCount(), message.itemCount()) << text;
+    for (int i = 0; i < message.itemCount(); ++i)
+        EXPECT_EQ(back[0].item(i).multiplier, message.item(i).multiplier) << text;
+    EXPECT_EQ(back[0], message);
 }
 
 // Inputs the fuzzer found where reader and writer disagreed. After one round

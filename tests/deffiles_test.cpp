@@ -662,7 +662,8 @@ TEST(MessageWriter, ParameterOptions)
         {true, with([](MessageItem &i) { i.formatIndex = 4; }), "P()"},
         {true, with([](MessageItem &i) { i.multiplier = 0.001; }), "P*0.001"},
         {true, with([](MessageItem &i) { i.multiplier = 1e-7; }), "P*1e-07"},
-        {true, with([](MessageItem &i) { i.multiplier = 123456789.0; }), "P*1.23457e+08"},
+        {true, with([](MessageItem &i) { i.multiplier = 123456789.0; }), "P*123456789"},
+        {true, with([](MessageItem &i) { i.multiplier = 1.609344; }), "P*1.609344"},
         {true, with([](MessageItem &i) { i.multiplier = 100000.0; }), "P*100000"},
         {true, with([](MessageItem &i) { i.itemFlags = ItemFlags::GroupStart | ItemFlags::GroupEnd; }), "{P}"},
         {true, with([](MessageItem &i) { i.itemFlags = ItemFlags::Counter | ItemFlags::Optional; i.repeatCount = 3; }),
@@ -708,6 +709,7 @@ TEST(MessageWriter, PrintText)
     message.addItem(makeItem("C", ItemFlags::Constant));
     MessageItem unknown = makeItem("UNK", ItemFlags::GroupEnd);
     unknown.conversion = 2; // no ASCII row
+    unknown.multiplier = 1.609344; // beyond six significant digits
     message.addItem(unknown);
     message.setAck("RIVAZ,ACK");
 
@@ -721,7 +723,7 @@ TEST(MessageWriter, PrintText)
                     "{[Altitude, id=ALT , Multiplier: 0.5, Mandatory sign, Leading zeros, Digits: 5.2 Convert to: "
                     "AC_TIME, Format index: 1],\r\n"
                     "#Number of satellites, id=NSAT ,12,\r\n"
-                    "UNK, id=UNK }\r\n"
+                    "UNK, id=UNK , Multiplier: 1.609344}\r\n"
                     "\r\n\r\n"
                     "Acknowledgment:\r\n$RIVAZ,ACK\r\n\r\n"
                     "\r\n\f\r\n");

@@ -64,6 +64,8 @@ TEST_F(FormTest, ViewModeShowsButDoesNotLetChange)
     EXPECT_EQ(find<QComboBox>("headerText")->currentText(), "GPUSR");
     EXPECT_EQ(find<QComboBox>("headerKind")->currentText(), "Other header");
     EXPECT_TRUE(find<QLineEdit>("formatLine")->text().startsWith("$GPUSR,US1,"));
+    EXPECT_TRUE(find<QLineEdit>("sampleLine")->text().startsWith("$GPUSR,US1,123519,4807.0380,N,"));
+    EXPECT_TRUE(find<QLineEdit>("sampleLine")->isReadOnly());
     EXPECT_FALSE(find<QLineEdit>("title")->isEnabled());
     EXPECT_FALSE(find<QPushButton>("saveMessage")->isEnabled());
     EXPECT_TRUE(form.parameterTree()->isEnabled());
@@ -81,6 +83,7 @@ TEST_F(FormTest, TypingClickingAndSaving)
     EXPECT_EQ(editor.text(TextField::Title), "US2");
     EXPECT_TRUE(find<QPushButton>("saveMessage")->isEnabled());
     EXPECT_EQ(find<QLineEdit>("formatLine")->text().left(11), "$GPUSR,US2,");
+    EXPECT_EQ(find<QLineEdit>("sampleLine")->text().left(18), "$GPUSR,US2,123519,") << "typing the title shows at once";
 
     // The third element: Remove, then the options of what is selected next.
     clickRow(form.parameterTree(), form.parameterModel().index(2, 0));
@@ -227,4 +230,39 @@ TEST_F(FormTest, TheAddButtonStaysWhereItIsWhateverTheDescription)
     EXPECT_EQ(add->geometry(), shortOne);
     EXPECT_EQ(form.availableTree()->height(), treeHeight);
     EXPECT_EQ(description->toolTip(), description->text()) << "the whole text, also where the place ends";
+}
+
+// The Multiplier field shows the element's number exactly, so leaving it
+// stores the very same number: nothing changes that the user did not change.
+TEST_F(FormTest, LeavingTheMultiplierFieldChangesNothing)
+{
+    MessageDef &message = entry("SPD")->def;
+    ASSERT_EQ(message.item(2).name, "SOG");
+    message.item(2).multiplier = 1.609344; // miles an hour: beyond six digits
+    editMessage("SPD");
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto *multiplier = find<QLineEdit>("multiplier");
+    auto storedMultiplier = [&] { return editor.parameters().node(NodePath{2, -1})->item->multiplier; };
+
+    clickRow(form.parameterTree(), form.parameterModel().index(2, 0));
+    ASSERT_TRUE(multiplier->isEnabled());
+    EXPECT_EQ(multiplier->text(), "1.609344");
+    QTest::mouseClick(multiplier, Qt::LeftButton);
+    ASSERT_TRUE(multiplier->hasFocus());
+    clickRow(form.parameterTree(), form.parameterModel().index(1, 0));
+    EXPECT_FALSE(multiplier->hasFocus());
+    EXPECT_EQ(storedMultiplier(), 1.609344);
+    EXPECT_FALSE(find<QPushButton>("saveMessage")->isEnabled()) << "the message was modified";
+
+    // Typed: stored as typed, shown again as typed, saved as typed.
+    clickRow(form.parameterTree(), form.parameterModel().index(2, 0));
+    multiplier->selectAll();
+    QTest::keyClicks(multiplier, "1.0000001");
+    clickRow(form.parameterTree(), form.parameterModel().index(1, 0));
+    EXPECT_EQ(storedMultiplier(), 1.0000001);
+    clickRow(form.parameterTree(), form.parameterModel().index(2, 0));
+    EXPECT_EQ(multiplier->text(), "1.0000001");
+    click("saveMessage");
+    EXPECT_EQ(message.item(2).multiplier, 1.0000001);
 }

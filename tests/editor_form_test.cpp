@@ -644,3 +644,40 @@ TEST_F(EditorTest, FormEditsReachTheFileWhereverTheCaretIs)
     EXPECT_FALSE(project.undoCommand());
     EXPECT_EQ(entry("TIM")->def.description, "kept");
 }
+
+TEST_F(EditorTest, TheSampleSentenceFollowsEveryEdit)
+{
+    edit("GPUSR,US1");
+    const std::string shown = editor.sampleLine();
+    EXPECT_TRUE(shown.starts_with("$GPUSR,US1,123519,4807.0380,N,01131.0000,E,012.5,123.4,")) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3, 1), "*");
+
+    auto expectSample = [this](std::string_view start) {
+        EXPECT_TRUE(editor.sampleLine().starts_with(start)) << editor.sampleLine();
+    };
+    ASSERT_TRUE(editor.selectParameter(NodePath{0, -1}));
+    editor.chooseFormat(1); // HHMMSS.SS
+    expectSample("$GPUSR,US1,123519.00,4807.0380,");
+    // Digits, sign and multiplier of Speed over ground (12.5 knots).
+    ASSERT_TRUE(editor.selectParameter(NodePath{5, -1}));
+    editor.setText(TextField::DigitsAfter, "3");
+    ASSERT_TRUE(editor.commitOption(OptionField::DigitsAfter));
+    expectSample("$GPUSR,US1,123519.00,4807.0380,N,01131.0000,E,012.500,");
+    editor.setMandatorySign(true);
+    editor.setText(TextField::Multiplier, "1.852");
+    ASSERT_TRUE(editor.commitOption(OptionField::Multiplier));
+    expectSample("$GPUSR,US1,123519.00,4807.0380,N,01131.0000,E,+023.150,");
+    // Order, header and title.
+    ASSERT_TRUE(editor.selectParameter(NodePath{2, -1}));
+    ASSERT_TRUE(editor.moveParameterUp());
+    expectSample("$GPUSR,US1,123519.00,N,4807.0380,");
+    type(TextField::HeaderText, "GPXYZ");
+    type(TextField::Title, "US2");
+    expectSample("$GPXYZ,US2,123519.00,N,");
+    // Binary: the packed bytes, readable.
+    editor.chooseMessageType(MessageEditor::MessageType::Binary);
+    expectSample("$GPXYZ,US2,\\x");
+    // Cancel puts the stored message's sample back.
+    editor.cancel();
+    EXPECT_EQ(editor.sampleLine(), shown);
+}

@@ -1,9 +1,14 @@
 #include "DataDictionary.h"
 #include "MessageDef.h"
+#include "MultiplierText.h"
 #include "TypeTables.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,4 +174,38 @@ TEST(DataDictionary, DescendingUnsignedOrderAndFirstInsertWins)
     ASSERT_NE(dictionary.find("LAT"), nullptr);
     EXPECT_EQ(dictionary.find("LAT")->name, "");
     EXPECT_EQ(dictionary.find("Lat"), nullptr);
+}
+
+TEST(MultiplierText, SixDigitsWhereTheyAreExactTheFewestThatReadBackOtherwise)
+{
+    // Multipliers that six significant digits carry are written as "%lg" always
+    // wrote them; the others with the fewest digits that give the same double.
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0.5, "0.5"},
+        {0.001, "0.001"},
+        {1e-7, "1e-07"},
+        {3.28084, "3.28084"},
+        {1.852, "1.852"},
+        {57.2958, "57.2958"},
+        {100000.0, "100000"},
+        {1e6, "1e+06"},
+        {-2.5e7, "-2.5e+07"},
+        {-0.0, "-0"},
+        {1.609344, "1.609344"},
+        {1.0000001, "1.0000001"},
+        {123456789.0, "123456789"},
+        {999999.5, "999999.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 + std::numeric_limits<double>::epsilon(), "1.0000000000000002"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "4.94066e-324"},
+    };
+    for (const auto &[value, expected] : cases) {
+        const std::string text = formatMultiplier(value);
+        EXPECT_EQ(text, expected) << expected;
+        double back = 0.0;
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_TRUE(read.ec == std::errc() && read.ptr == text.data() + text.size()) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << text;
+    }
 }

@@ -316,6 +316,66 @@ TEST_F(ImageTest, PackedMessageFileAgreesWithTheDescriptor)
     EXPECT_EQ(packedAndDescribed(*rebuilt).size(), 12u);
 }
 
+// Multipliers that six significant digits cannot carry reach the receiver
+// unchanged through a save and a reopen: nobody changed the messages, so the
+// receiver's output must not change either.
+TEST_F(ImageTest, MultipliersSurviveSaveReopenAndBuild)
+{
+    const QString target = dir.filePath("proj");
+    const QString projectPath = test::copyDemoProject(target);
+    // SPD's second speed in miles an hour, typed into the file by hand.
+    std::string mdf = test::readBytes((target + "/demo.mdf").toStdString());
+    const std::size_t at = mdf.find("SOG*1.852(");
+    ASSERT_NE(at, std::string::npos);
+    mdf.replace(at, 9, "SOG*1.609344");
+    QFile file(target + "/demo.mdf");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(mdf.data(), static_cast<qint64>(mdf.size()));
+    file.close();
+    ASSERT_EQ(project.openProject(projectPath), OpenResult::Opened);
+
+    // FIX's altitude with a multiplier that "%lg" once wrote as 1 (none),
+    // stored from the form.
+    MessageEntry *fix = project.findMessage("FIX");
+    ASSERT_NE(fix, nullptr);
+    ASSERT_TRUE(project.selectNode(TreeNode{fix}));
+    project.editMessageCommand();
+    editor.pendingEdits = [](MessageDef &m) { m.item(7).multiplier = 1.0000001; };
+    ASSERT_TRUE(project.selectNode(TreeNode{nullptr}));
+
+    auto described = [&]() -> std::vector<ImageMessage> {
+        // As Upload builds it: the form's edits first.
+        const auto image = prepareUpload(project, prompter);
+        EXPECT_TRUE(image.has_value());
+        if (!image)
+            return {};
+        std::string error;
+        const auto inspected = inspectImage(test::readBytes(image->toStdString()), error);
+        EXPECT_TRUE(inspected.has_value()) << error;
+        return inspected ? inspected->messages : std::vector<ImageMessage>();
+    };
+    auto multiplierOf = [](const std::vector<ImageMessage> &messages, const char *title, std::size_t parameter) {
+        for (const ImageMessage &m : messages)
+            if (m.shortTitle == title && parameter < m.parameters.size())
+                return m.parameters[parameter].multiplier;
+        return 0.0;
+    };
+
+    const std::vector<ImageMessage> before = described();
+    EXPECT_EQ(multiplierOf(before, "SPD", 2), 1.609344);
+    EXPECT_EQ(multiplierOf(before, "FIX", 7), 1.0000001);
+
+    ASSERT_TRUE(project.saveProject());
+    const std::string saved = test::readBytes((target + "/demo.mdf").toStdString());
+    EXPECT_NE(saved.find(",SOG*1.609344(04.1AC_REAL),"), std::string::npos);
+    EXPECT_NE(saved.find(",ALT*1.0000001(+05.2AC_REAL),"), std::string::npos);
+    ASSERT_EQ(project.openProject(projectPath), OpenResult::Opened);
+    const std::vector<ImageMessage> after = described();
+    EXPECT_EQ(multiplierOf(after, "SPD", 2), 1.609344);
+    EXPECT_EQ(multiplierOf(after, "FIX", 7), 1.0000001);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(ImageTest, DamagedImagesAreRefused)
 {
     openDemo();

@@ -1,9 +1,8 @@
 #include "MessageWriter.h"
 
+#include "MultiplierText.h"
 #include "TextScan.h"
 #include "TypeTables.h"
-
-#include <charconv>
 
 namespace rvf {
 namespace {
@@ -123,13 +122,6 @@ void appendPrintedParameter(std::string &out, const MessageItem &item, bool asci
 }
 
 } // namespace
-
-std::string formatMultiplier(double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
-}
 
 bool writeMessageDef(MessageDef &message, std::string &out)
 {

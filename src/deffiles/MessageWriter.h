@@ -29,9 +29,6 @@ bool printMessageDef(const MessageDef &message, std::string &out);
 // banner, then its print text without the closing form-feed line.
 std::string assemblePrintText(const std::vector<const MessageDef *> &messages);
 
-// The multiplier as printf's "%lg" writes it in the C locale.
-std::string formatMultiplier(double value);
-
 // Writes a rendered text in one piece through `write`, which returns the
 // number of bytes it wrote. A short write is reported as "File writing error"
 // naming the message file, and gives false.

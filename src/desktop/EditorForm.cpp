@@ -250,6 +250,9 @@ void EditorForm::build()
     // The format line, the commands and the buttons.
     formatLine_ = named(new QLineEdit, "formatLine");
     formatLine_->setReadOnly(true);
+    sampleLine_ = named(new QLineEdit, "sampleLine");
+    sampleLine_->setReadOnly(true);
+    sampleLine_->setToolTip(tr("The sentence the receiver sends for this message, with sample values"));
     queryCommand_ = named(new FormLineEdit, "queryCommand");
     setCommand_ = named(new FormLineEdit, "setCommand");
     confirmation_ = named(new QCheckBox(tr("Request Con&firmation (ACK, NAK)")), "confirmation");
@@ -258,16 +261,18 @@ void EditorForm::build()
     auto *bottom = new QGridLayout;
     bottom->addWidget(new QLabel(tr("Message format:")), 0, 0);
     bottom->addWidget(formatLine_, 0, 1, 1, 3);
-    bottom->addWidget(buddyLabel(tr("Query Command"), queryCommand_), 1, 0);
-    bottom->addWidget(queryCommand_, 1, 1);
-    bottom->addWidget(buddyLabel(tr("Set Command"), setCommand_), 1, 2);
-    bottom->addWidget(setCommand_, 1, 3);
+    bottom->addWidget(new QLabel(tr("Sample:")), 1, 0);
+    bottom->addWidget(sampleLine_, 1, 1, 1, 3);
+    bottom->addWidget(buddyLabel(tr("Query Command"), queryCommand_), 2, 0);
+    bottom->addWidget(queryCommand_, 2, 1);
+    bottom->addWidget(buddyLabel(tr("Set Command"), setCommand_), 2, 2);
+    bottom->addWidget(setCommand_, 2, 3);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(confirmation_);
     buttonRow->addStretch();
     buttonRow->addWidget(save_);
     buttonRow->addWidget(cancel_);
-    bottom->addLayout(buttonRow, 2, 0, 1, 4);
+    bottom->addLayout(buttonRow, 3, 0, 1, 4);
     bottom->setColumnStretch(1, 1);
     bottom->setColumnStretch(3, 1);
 
@@ -476,6 +481,10 @@ void EditorForm::sync()
     if (formatLine_->text() != latin1(e.formatLine())) {
         formatLine_->setText(latin1(e.formatLine()));
         formatLine_->setCursorPosition(0);
+    }
+    if (const QString sample = latin1(e.sampleLine()); sampleLine_->text() != sample) {
+        sampleLine_->setText(sample);
+        sampleLine_->setCursorPosition(0);
     }
 
     const std::pair<QWidget *, Control> controls[] = {

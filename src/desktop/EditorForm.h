@@ -81,6 +81,7 @@ private:
     QLabel *dataType_ = nullptr;
     QLabel *dataDescription_ = nullptr;
     QLineEdit *formatLine_ = nullptr;
+    QLineEdit *sampleLine_ = nullptr;
     QLineEdit *queryCommand_ = nullptr;
     QLineEdit *setCommand_ = nullptr;
     QCheckBox *confirmation_ = nullptr;

@@ -1,6 +1,6 @@
 #include "FormatOptions.h"
 
-#include "MessageWriter.h"
+#include "MultiplierText.h"
 #include "ParameterTree.h"
 #include "TypeTables.h"
 

@@ -2,6 +2,7 @@
 
 #include "NewTitleRules.h"
 #include "Project.h"
+#include "SampleValues.h"
 #include "TypeTables.h"
 
 #include <QUndoCommand>
@@ -857,6 +858,17 @@ std::optional<MessageDef> MessageEditor::draft() const
     MessageDef message = *current_;
     storeInto(message);
     return message;
+}
+
+std::string MessageEditor::sampleLine() const
+{
+    if (!current_)
+        return {};
+    if (!modified_)
+        return rvf::sampleLine(layoutOf(*current_));
+    MessageDef message = *current_;
+    storeInto(message);
+    return rvf::sampleLine(layoutOf(message));
 }
 
 bool MessageEditor::saveCommand()

@@ -86,6 +86,10 @@ public:
     // Sorted, ignoring case.
     const QStringList &headerTexts() const { return headerTexts_; }
     const std::string &formatLine() const { return formatLine_; }
+    // The sentence the receiver would send for the message as the form holds
+    // it now, with sample values (elements without data named in their
+    // places); empty when no message is shown.
+    std::string sampleLine() const;
     // The selected data item's type and description (or "Parameter has no data.").
     const QString &dataType() const { return dataType_; }
     const QString &dataDescription() const { return dataDescription_; }

@@ -32,9 +32,6 @@ Descriptor writeImageDescriptor(const std::vector<const MessageDef *> &messages,
 std::size_t descriptorBytesNeeded(const std::vector<const MessageDef *> &messages);
 QString receiverMemoryText(std::size_t needed);
 
-// How the receiver sees each message (what the descriptor encodes).
-std::vector<ImageMessage> describeMessages(const std::vector<const MessageDef *> &messages);
-
 struct ImagePaths {
     QString image;   // base + ".img"
     QString listing; // base + ".cmp"

@@ -4,6 +4,8 @@
 // of the project's message definition file, receiver data file and titles
 // file, zero-padded so that the whole image is a multiple of 4 bytes long.
 
+#include "MessageDescription.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,7 +17,6 @@ namespace rvf {
 
 inline constexpr std::size_t kDescriptorCapacity = 65536;
 inline constexpr std::size_t kPackHeaderSize = 20;
-inline constexpr std::uint32_t kBinaryMessageKind = 0x400;
 
 struct ImagePackHeader {
     std::uint32_t unpackedSize = 0;
@@ -38,31 +39,6 @@ int putBigEndian(std::uint8_t *buffer, std::size_t offset, std::size_t capacity,
                  int elementSize, int count);
 // A text and its NUL.
 int putString(std::string_view text, std::uint8_t *buffer, std::size_t offset, std::size_t capacity);
-
-// One parameter of a message as the receiver gets it.
-struct ImageParameter {
-    std::string identifier;
-    std::uint32_t hasDigitsBefore = 0;
-    std::uint32_t mandatorySign = 0;
-    std::uint32_t width = 0;
-    std::uint32_t radixOrDecimals = 0;
-    std::uint32_t groupReference = 0;
-    std::uint32_t groupLength = 0;
-    std::uint32_t groupRepeat = 0;
-    std::uint32_t conversion = 0;
-    std::uint8_t optional = 0;
-    std::uint8_t reservedFlag = 0;
-    double multiplier = 1.0;
-    friend bool operator==(const ImageParameter &, const ImageParameter &) = default;
-};
-
-struct ImageMessage {
-    std::uint32_t kind = 0; // 0 or kBinaryMessageKind
-    std::string sentenceHead;
-    std::string shortTitle;
-    std::vector<ImageParameter> parameters;
-    friend bool operator==(const ImageMessage &, const ImageMessage &) = default;
-};
 
 // The three definition files packed into an image.
 struct PackedFiles {
