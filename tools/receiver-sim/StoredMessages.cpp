@@ -14,24 +14,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::string_view kMakerQuery = "PKELQ,";
-constexpr std::string_view kMakerSet = "PKELS,RVF,";
-
-// A command as the message file stores it ("$PUSRQ,US1", or without the
-// "$"), as the body of the sentence that carries it.
-std::string commandBody(const rvf::OwnedText &text)
-{
-    std::string_view body = text ? std::string_view(*text) : std::string_view();
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!body.empty() && blank(body.front()))
-        body.remove_prefix(1);
-    while (!body.empty() && blank(body.back()))
-        body.remove_suffix(1);
-    if (body.starts_with('$'))
-        body.remove_prefix(1);
-    return std::string(body);
-}
-
 // Why the values of a set command cannot be taken: a required element left
 // empty, or a constant other than the stored one.
 std::string unacceptable(const rvf::SentenceElement &element, const rvf::FieldValue &value, const std::string &id)
@@ -89,22 +71,9 @@ StoredMessages StoredMessages::fromImage(const rvf::InspectedImage &image, std::
             warnings.push_back(def.title() + " has elements without data; it is not sent");
             continue;
         }
-        message.shortTitle = std::string(rvf::shortTitleOf(def.title()));
-        message.queries = {std::string(kMakerQuery) + message.shortTitle};
-        if (message.shortTitle != def.title())
-            message.queries.push_back(std::string(kMakerQuery) + def.title());
-        if (std::string own = commandBody(def.queryCommand); !own.empty())
-            message.queries.push_back(std::move(own));
-        if (message.layout.input) {
-            message.setHeads = {message.layout.head, "$" + std::string(kMakerSet) + message.shortTitle + ","};
-            if (message.shortTitle != def.title())
-                message.setHeads.push_back("$" + std::string(kMakerSet) + def.title() + ",");
-            if (std::string own = commandBody(def.setCommand); !own.empty())
-                message.setHeads.push_back("$" + own + ",");
+        message.commands = rvf::commandsOf(def);
+        if (message.layout.input)
             message.values = rvf::sampleValues(message.layout);
-        }
-        message.ack = commandBody(def.ack);
-        message.nak = commandBody(def.nak);
         stored.messages_.push_back(std::move(message));
     }
     return stored;
@@ -140,7 +109,7 @@ std::optional<StoredMessages::Answer> StoredMessages::query(std::string_view bod
     // over a short title that another message shares.
     const Message *found = nullptr;
     for (const Message &message : messages_) {
-        const auto &q = message.queries;
+        const auto &q = message.commands.queries;
         if (std::find(q.begin() + 1, q.end(), body) != q.end()) {
             found = &message;
             break;
@@ -161,7 +130,7 @@ std::optional<StoredMessages::Answer> StoredMessages::set(std::string_view line)
     Message *found = nullptr;
     std::size_t headLength = 0;
     for (Message &message : messages_)
-        for (const std::string &head : message.setHeads)
+        for (const std::string &head : message.commands.setHeads)
             if (head.size() > headLength && line.starts_with(head)) {
                 found = &message;
                 headLength = head.size();
@@ -178,8 +147,8 @@ std::optional<StoredMessages::Answer> StoredMessages::set(std::string_view line)
     else
         answer.refusal = problemOf(layout, read.values);
     if (!answer.refusal.empty()) {
-        if (!found->nak.empty())
-            answer.sentences.push_back(confirmation(found->nak, *found));
+        if (!found->commands.nak.empty())
+            answer.sentences.push_back(makeSentence(found->commands.nak));
         return answer;
     }
     // An optional element left empty keeps the value it had.
@@ -189,14 +158,9 @@ std::optional<StoredMessages::Answer> StoredMessages::set(std::string_view line)
             now.element.value = found->values[i].element.value;
     }
     found->values = std::move(read.values);
-    if (!found->ack.empty())
-        answer.sentences.push_back(confirmation(found->ack, *found));
+    if (!found->commands.ack.empty())
+        answer.sentences.push_back(makeSentence(found->commands.ack));
     return answer;
-}
-
-std::string StoredMessages::confirmation(const std::string &text, const Message &message)
-{
-    return makeSentence(text + "," + message.shortTitle);
 }
 
 } // namespace sim

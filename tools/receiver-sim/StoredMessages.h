@@ -8,6 +8,7 @@
 
 #include "ImageInspector.h"
 #include "FieldValue.h"
+#include "MessageCommands.h"
 #include "SentenceLayout.h"
 
 #include <optional>
@@ -47,17 +48,12 @@ public:
 private:
     struct Message {
         rvf::SentenceLayout layout;
-        std::string shortTitle;
-        std::vector<std::string> queries;  // whole bodies that query it, without "$"
-        std::vector<std::string> setHeads; // heads a set command starts with ("$...,"); input messages only
-        std::string ack;                   // bodies of the confirmation sentences, without "$"; empty: none
-        std::string nak;
+        rvf::MessageCommands commands;
         rvf::MessageValues values; // an input message: the values last set
     };
 
     std::optional<Answer> query(std::string_view body, const Moment &at) const;
     std::optional<Answer> set(std::string_view line);
-    static std::string confirmation(const std::string &text, const Message &message);
 
     std::vector<Message> messages_;
 };
