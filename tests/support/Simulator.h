@@ -33,6 +33,15 @@ public:
     Simulator(const Simulator &) = delete;
     Simulator &operator=(const Simulator &) = delete;
     const QString &pty() const { return pty_; }
+    // Ends it as SIGTERM does; the last line it printed.
+    QString stop()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        const QList<QByteArray> lines = process_.readAllStandardOutput().trimmed().split('\n');
+        return QString::fromLocal8Bit(lines.last());
+    }
 
 private:
     QProcess process_;

@@ -43,7 +43,8 @@ upload), it sends the image's output messages on its own (--rate).
                            its other end as the first line of standard output,
                            then serve until SIGTERM or SIGINT (exit 0)
   --baud N                 the rate the receiver answers at when it starts
-                           (1200 ... 115200, default 115200)
+                           (1200 ... 115200, or 230400, 460800, 921600;
+                           default 115200)
   --image FILE             a stored receiver image (.img): a download reads it
                            back, and its output messages are sent from the start
                            (an image that does not inspect cleanly gives a
@@ -61,6 +62,10 @@ upload), it sends the image's output messages on its own (--rate).
                            command) get one sentence of the message; set
                            commands of input messages get its ack or nak
                            (docs/receiver-protocol.md)
+  --flood                  send the rounds back to back instead (--rate is not
+                           used): with --pace the output fills the line at its
+                           wire speed (921600 baud: about 92 KB a second);
+                           without it, as fast as the reader takes them
   --pace                   run the line at the wire speed of the current
                            rate (10 bits a byte) in both directions: a byte
                            sent to the receiver reaches it only once it could
@@ -84,6 +89,13 @@ upload), it sends the image's output messages on its own (--rate).
   --log FILE               append every sentence received ("< " and the text as
                            it arrived) and sent ("> "; block replies in hex) to
                            FILE, one a line, without CR LF
+  --link PATH              also make PATH a symbolic link to the terminal
+                           (replacing a link that is there, never a file), and
+                           remove it at the end: a port name that stays the
+                           same when the simulator is started again
+
+At the end, the last line of standard output counts what was sent whole:
+"sent N sentences of its own output and M answers".
   --help                   show this text
 )";
 }
@@ -122,6 +134,7 @@ ParseOutcome parseOptions(const std::vector<std::string> &args, Options &options
         {"--image", text(options.image)},
         {"--store", text(options.store)},
         {"--log", text(options.log)},
+        {"--link", text(options.link)},
         {"--corrupt-block", block(options.corruptBlock)},
         {"--garble-block", block(options.garbleBlock)},
         {"--drop-block", block(options.dropBlock)},
@@ -155,6 +168,7 @@ ParseOutcome parseOptions(const std::vector<std::string> &args, Options &options
     const std::map<std::string, bool *, std::less<>> flags = {
         {"--pty", &options.pty},
         {"--pace", &options.pace},
+        {"--flood", &options.flood},
         {"--no-detect", &options.noDetect},
         {"--silent", &options.silent},
     };

@@ -9,7 +9,10 @@
 
 namespace sim {
 
-inline constexpr std::array<int, 8> kRates = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+// The transfers' rates, and the faster ones a receiver's output may run at
+// (a monitor listening to a flood).
+inline constexpr std::array<int, 11> kRates = {1200,  2400,   4800,   9600,   19200, 38400,
+                                               57600, 115200, 230400, 460800, 921600};
 bool isRate(long long rate);
 
 struct Options {
@@ -18,6 +21,7 @@ struct Options {
     std::string image;
     std::string store;
     std::string log;
+    std::string link; // a symbolic link to the terminal, made at start, removed at the end
     bool pace = false;
     bool noDetect = false;
     bool silent = false;
@@ -27,6 +31,7 @@ struct Options {
     std::optional<int> uploadResult;
     std::uint64_t memory = 4u * 1024u * 1024u;
     double rate = 1.0; // rounds of the stored output messages a second; 0: none
+    bool flood = false; // rounds back to back, as fast as the line carries them
     // Upload blocks counted from 0; -1 stands for the last block of the announced size.
     std::optional<long long> uploadDamageBlock;
     std::optional<long long> uploadDropBlock;

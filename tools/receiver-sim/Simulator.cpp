@@ -6,11 +6,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +32,11 @@ constexpr auto kStuckLimit = std::chrono::seconds(2);
 // receiver's own output pauses from its first sentence until this long after
 // its last (longer than any pause within a transfer).
 constexpr auto kTransferHold = std::chrono::seconds(3);
+// A flood waiting for the line's speed looks at it this often: a speed set on
+// the terminal wakes nothing here.
+constexpr auto kFloodRecheck = std::chrono::milliseconds(10);
+// At the end, how long a reader still taking what is in the terminal may take.
+constexpr auto kReaderFinish = std::chrono::seconds(2);
 
 int rateOf(speed_t speed)
 {
@@ -42,6 +50,8 @@ int rateOf(speed_t speed)
     case B57600: return 57600;
     case B115200: return 115200;
     case B230400: return 230400;
+    case B460800: return 460800;
+    case B921600: return 921600;
     default: return 0;
     }
 }
@@ -56,6 +66,9 @@ speed_t speedOf(int rate)
     case 19200: return B19200;
     case 38400: return B38400;
     case 57600: return B57600;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
     default: return B115200;
     }
 }
@@ -117,6 +130,37 @@ void SentenceFramer::reset()
 
 Simulator::Simulator(Options options) : options_(std::move(options)), receiver_(options_) {}
 
+Simulator::~Simulator()
+{
+    // The link goes with the terminal, unless another simulator has taken it over.
+    if (linked_) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(options_.link, ec) == devicePath_)
+            std::filesystem::remove(options_.link, ec);
+    }
+}
+
+bool Simulator::makeLink(std::string &error)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(options_.link, ec);
+    if (fs::exists(status)) {
+        if (!fs::is_symlink(status)) {
+            error = options_.link + " is there and is no symbolic link; it is left as it is";
+            return false;
+        }
+        fs::remove(options_.link, ec);
+    }
+    fs::create_symlink(devicePath_, options_.link, ec);
+    if (ec) {
+        error = "cannot make the link " + options_.link + ": " + ec.message();
+        return false;
+    }
+    linked_ = true;
+    return true;
+}
+
 bool Simulator::open(std::string &error)
 {
     if (!options_.image.empty()) {
@@ -160,6 +204,8 @@ bool Simulator::open(std::string &error)
         return false;
     }
     devicePath_ = name;
+    if (!options_.link.empty() && !makeLink(error))
+        return false;
 
     // Raw from the start: no echo of the replies back to the receiver and no
     // line editing, whoever opens the port first. The line starts at the
@@ -214,7 +260,23 @@ int Simulator::run(const volatile std::sig_atomic_t &stop, const sigset_t &waitM
         emitIfDue();
         pumpOutput();
     }
+    letTheReaderFinish();
     return 0;
+}
+
+void Simulator::letTheReaderFinish()
+{
+    // When the terminal goes, its hang-up drops what the reader has not
+    // taken yet, though it left the receiver whole: a reader that is taking
+    // it is given the moment it needs (one that is not, none).
+    const auto until = Clock::now() + kReaderFinish;
+    int waiting = 0;
+    while (::ioctl(slave_.get(), FIONREAD, &waiting) == 0 && waiting > 0 && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int now = 0;
+        if (::ioctl(slave_.get(), FIONREAD, &now) != 0 || now >= waiting)
+            return;
+    }
 }
 
 void Simulator::readInput()
@@ -349,8 +411,12 @@ void Simulator::scheduleTick()
 
 void Simulator::emitIfDue()
 {
-    if (options_.rate <= 0.0 || !receiver_.emitsOutput()) {
+    if (!receiver_.emitsOutput() || (!options_.flood && options_.rate <= 0.0)) {
         nextTick_.reset();
+        return;
+    }
+    if (options_.flood) {
+        floodIfFree();
         return;
     }
     if (!nextTick_)
@@ -370,6 +436,26 @@ void Simulator::emitIfDue()
             return;
     for (Reply &reply : receiver_.outputRound(momentAt(tick)))
         send(std::move(reply), tick, true);
+}
+
+void Simulator::floodIfFree()
+{
+    // The next round is queued as soon as the last sentence of the one before
+    // has begun on the line, so that the line never waits for the receiver.
+    const bool frontStarted = sent_ > 0 || frontStart_.has_value();
+    for (std::size_t i = frontStarted ? 1 : 0; i < queue_.size(); ++i)
+        if (queue_[i].emitted) {
+            nextTick_.reset();
+            return;
+        }
+    const auto now = Clock::now();
+    if (now < heldUntil_ || !lineAtRate()) {
+        nextTick_ = std::max(now + kFloodRecheck, heldUntil_);
+        return;
+    }
+    nextTick_.reset();
+    for (Reply &reply : receiver_.outputRound(momentAt(now)))
+        send(std::move(reply), now, true);
 }
 
 void Simulator::pumpOutput()
@@ -396,7 +482,7 @@ void Simulator::pumpOutput()
             if (errno == EINTR)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (front.emitted && !flushed) {
+                if (front.emitted && !flushed && !options_.flood) {
                     // Nobody has read the line for a long while: what piled
                     // up is let go, as a line without a listener loses it, so
                     // that whoever opens the port next hears whole sentences
@@ -427,6 +513,7 @@ void Simulator::pumpOutput()
 void Simulator::finishFront()
 {
     const Pending &front = queue_.front();
+    ++(front.emitted ? sentOutput_ : sentAnswers_);
     if (options_.pace && frontStart_) {
         wireFree_ = *frontStart_ + lineTime(front.bytes.size(), receiver_.rate());
     } else {

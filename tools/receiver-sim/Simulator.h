@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <optional>
@@ -56,6 +57,9 @@ private:
 class Simulator {
 public:
     explicit Simulator(Options options);
+    ~Simulator();
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
 
     // Creates the pseudo-terminal, loads the image and opens the log.
     // Returns false and the reason on failure.
@@ -65,6 +69,11 @@ public:
     // Serves until `stop` is set; signals are let through only while waiting
     // (`waitMask`). Returns the exit status.
     int run(const volatile std::sig_atomic_t &stop, const sigset_t &waitMask);
+
+    // Sentences written whole to the terminal: the receiver's own output,
+    // and the answers to what it received.
+    std::uint64_t sentOutput() const { return sentOutput_; }
+    std::uint64_t sentAnswers() const { return sentAnswers_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -88,7 +97,10 @@ private:
     void deliverInput();
     void send(Reply reply, Clock::time_point answers, bool emitted = false);
     void holdOutput(Clock::time_point from);
+    bool makeLink(std::string &error);
+    void letTheReaderFinish();
     void emitIfDue();
+    void floodIfFree();
     void scheduleTick();
     bool lineAtRate() const;
     Moment momentAt(Clock::time_point at) const;
@@ -103,6 +115,7 @@ private:
     FileDescriptor master_;
     FileDescriptor slave_; // held so that the line stays up between clients
     std::string devicePath_;
+    bool linked_ = false;
     std::ofstream log_;
     SentenceFramer framer_;
 
@@ -120,6 +133,8 @@ private:
     Clock::time_point started_ = Clock::now();
     std::optional<Clock::time_point> nextTick_;
     Clock::time_point heldUntil_{}; // no output of its own while a transfer talks to it
+    std::uint64_t sentOutput_ = 0;
+    std::uint64_t sentAnswers_ = 0;
 };
 
 } // namespace sim

@@ -63,5 +63,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::cout << simulator.devicePath() << std::endl;
-    return simulator.run(stopRequested, waitMask);
+    const int status = simulator.run(stopRequested, waitMask);
+    std::cout << "sent " << simulator.sentOutput() << " sentences of its own output and " << simulator.sentAnswers()
+              << " answers" << std::endl;
+    return status;
 }
