@@ -61,6 +61,8 @@ void MonitorDecoder::takeUnits(qint64 time)
             }
         }
         console_.append(std::move(line));
+        if (observer_)
+            observer_(unit, unit.kind == ScannedUnit::Kind::Sentence && unit.layout ? &read_ : nullptr);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "SentenceScanner.h"
 #include "TrafficConsole.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -34,6 +35,12 @@ public:
     // Sentences received since the start (noise lines not counted).
     std::uint64_t sentences() const { return sentences_; }
 
+    // Told of every unit received, in order, after the models took it: a
+    // sentence of the project's with what was read of it, or anything else
+    // (`read` none). The views of the unit last only for the call.
+    using UnitObserver = std::function<void(const ScannedUnit &unit, const ReadSentence *read)>;
+    void setObserver(UnitObserver observer) { observer_ = std::move(observer); }
+
 private:
     void takeUnits(qint64 time);
 
@@ -42,6 +49,7 @@ private:
     std::shared_ptr<const SentenceCatalog> catalog_;
     std::optional<SentenceScanner> scanner_;
     ReadSentence read_;
+    UnitObserver observer_;
     std::uint64_t sentences_ = 0;
 };
 

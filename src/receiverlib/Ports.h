@@ -19,5 +19,8 @@ QStringList availablePortNames();
 int scaledTimeout(int milliseconds);
 
 inline constexpr int kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+// The rates a monitor may listen at: the transfers' and the faster ones at
+// which a receiver's own output may run.
+inline constexpr int kListeningRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
 } // namespace rvf
