@@ -948,3 +948,112 @@ TEST(Rvfutil, UploadThenDecodeWhatTheReceiverSends)
     receiver.waitForFinished(5000);
     qunsetenv("RVF_EXTRA_PORTS");
 }
+
+namespace {
+
+// The simulated receiver running the demo's image, for the commands that
+// listen to it and ask it.
+class DemoReceiver {
+public:
+    DemoReceiver(const QTemporaryDir &dir, QStringList options)
+    {
+        if (!QFile::exists(dir.filePath("demo.img"))) {
+            test::copyDemoProject(dir.path());
+            const CliRun build = rvfutil({"build", dir.filePath("demo.prj")});
+            EXPECT_EQ(build.exitCode, 0) << build.err.toStdString();
+        }
+        process_.start(QStringLiteral(RVF_SIM_PATH), QStringList{"--pty", "--image", dir.filePath("demo.img")} + options);
+        EXPECT_TRUE(process_.waitForStarted(5000));
+        EXPECT_TRUE(process_.waitForReadyRead(5000));
+        pty = QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+    ~DemoReceiver()
+    {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    QString pty;
+
+private:
+    QProcess process_;
+};
+
+} // namespace
+
+// A query prints the one sentence that answers, decoded; an input message is
+// set instead and its acknowledgment printed; no answer is exit status 1.
+TEST(Rvfutil, QueryTheReceiver)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("demo.prj");
+    {
+        DemoReceiver receiver(dir, {"--rate", "0"});
+        CliRun run = rvfutil({"query", project, "--port", receiver.pty, "--message", "GPUSR,US1"});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const std::vector<QJsonObject> lines = jsonLines(run.out);
+        ASSERT_EQ(lines.size(), 1u) << run.out.toStdString();
+        EXPECT_EQ(lines[0]["title"].toString(), "GPUSR,US1");
+        EXPECT_EQ(lines[0]["checksum"].toString(), "ok");
+        EXPECT_EQ(lines[0]["fields"].toArray().size(), 9);
+
+        run = rvfutil({"query", project, "--port", receiver.pty, "--message", "SIT"});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject set = json(run);
+        EXPECT_EQ(set["answer"].toString(), "ack");
+        EXPECT_TRUE(set["sent"].toString().startsWith("$PKELS,RVF,SIT,")) << run.out.toStdString();
+        EXPECT_EQ(set["reply"].toString().left(15), "$RIVAZ,ACK,SIT*");
+
+        run = rvfutil({"query", project, "--port", receiver.pty, "--message", "NOPE"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "rvfutil: the project has no message titled 'NOPE'\n");
+        run = rvfutil({"query", project, "--port", receiver.pty, "--message", "FIX", "--baud", "14400"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.startsWith("rvfutil: the rate 14400 is not offered (1200 2400")) << run.err.toStdString();
+    }
+    DemoReceiver silent(dir, {"--silent"});
+    const CliRun run = rvfutil({"query", project, "--port", silent.pty, "--message", "FIX"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(QRegularExpression("^rvfutil: No answer to the query of FIX within \\d+ ms.\n$")
+                    .match(QString::fromLocal8Bit(run.err))
+                    .hasMatch())
+        << run.err.toStdString();
+}
+
+// What monitor prints is what decode makes of its log; it ends cleanly on
+// SIGTERM as after --seconds, with its files written.
+TEST(Rvfutil, MonitorTheReceiver)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("demo.prj");
+    DemoReceiver receiver(dir, {"--rate", "10"});
+    const CliRun run = rvfutil({"monitor", project, "--port", receiver.pty, "--seconds", "2", "--log",
+                                dir.filePath("heard.log"), "--csv", dir.filePath("csv")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    std::set<std::string> titles;
+    for (const QJsonObject &line : jsonLines(run.out))
+        if (line["checksum"].toString() == "ok")
+            titles.insert(line["title"].toString().toStdString());
+    std::set<std::string> outputs;
+    for (const SentenceLayout &layout : test::DemoDefinitions().layouts())
+        if (!layout.input)
+            outputs.insert(layout.title);
+    EXPECT_EQ(titles, outputs);
+    const CliRun decoded = rvfutil({"decode", project, dir.filePath("heard.log")});
+    EXPECT_EQ(decoded.out, run.out) << "the log holds every byte that was heard";
+    EXPECT_TRUE(QFile::exists(dir.filePath("csv/FIX.csv")));
+
+    QProcess monitor;
+    monitor.start(QStringLiteral(RVFUTIL_PATH), {"monitor", project, "--port", receiver.pty, "--log", dir.filePath("second.log")});
+    ASSERT_TRUE(monitor.waitForReadyRead(10000)) << monitor.readAllStandardError().toStdString();
+    monitor.terminate();
+    ASSERT_TRUE(monitor.waitForFinished(10000));
+    EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(monitor.exitCode(), 0) << monitor.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath("second.log")).size(), 0);
+
+    const CliRun missing = rvfutil({"monitor", project, "--port", dir.filePath("no-such-port")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err.toStdString(), "rvfutil: cannot open the port " + dir.filePath("no-such-port").toStdString() +
+                                             ": it is not there\n");
+}

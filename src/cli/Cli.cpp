@@ -21,6 +21,8 @@ int inspect(const QStringList &arguments);
 int ports(const QStringList &arguments);
 int upload(const QStringList &arguments);
 int download(const QStringList &arguments);
+int monitor(const QStringList &arguments);
+int query(const QStringList &arguments);
 
 namespace {
 
@@ -45,6 +47,8 @@ const Command commands[] = {
     {"ports", "List the serial ports a transfer may use", ports},
     {"upload", "Check, build and upload a project to the receiver", upload},
     {"download", "Read the receiver's stored image back into a new project", download},
+    {"monitor", "Listen to the receiver and decode what it sends, one JSON object a line", monitor},
+    {"query", "Ask the receiver for one message (or set an input message) and print the answer", query},
 };
 
 QString usage()

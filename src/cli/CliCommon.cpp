@@ -1,7 +1,9 @@
 #include "CliCommon.h"
 
 #include "Cli.h"
+#include "Project.h"
 
+#include <QDir>
 #include <QFile>
 #include <cstdio>
 
@@ -49,6 +51,42 @@ std::optional<int> parseCommandLine(QCommandLineParser &parser, const QStringLis
         return ExitBadInput;
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<const MessageDef *>> namedMessages(const Project &project, const QStringList &titles)
+{
+    std::vector<const MessageDef *> chosen;
+    for (const QString &title : titles) {
+        const QByteArray bytes = title.toLatin1();
+        const MessageEntry *found =
+            project.findMessage(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (!found) {
+            failUsage(QStringLiteral("the project has no message titled '%1'").arg(title));
+            return std::nullopt;
+        }
+        chosen.push_back(&found->def);
+    }
+    return chosen;
+}
+
+bool makeDirectory(const QString &dir)
+{
+    if (QDir(dir).mkpath(QStringLiteral(".")))
+        return true;
+    failUsage(QStringLiteral("could not create the directory '%1'").arg(dir));
+    return false;
+}
+
+QCommandLineOption portOption()
+{
+    return QCommandLineOption(QStringLiteral("port"), QStringLiteral("The serial port (a name 'rvfutil ports' lists)."),
+                              QStringLiteral("P"));
+}
+
+QCommandLineOption baudOption()
+{
+    return QCommandLineOption(QStringLiteral("baud"), QStringLiteral("The rate to use (default 115200)."),
+                              QStringLiteral("N"), QStringLiteral("115200"));
 }
 
 std::string nativePath(const QString &path) { return QFile::encodeName(path).toStdString(); }

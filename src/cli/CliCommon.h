@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace rvf {
+class MessageDef;
 class Project;
 }
 
@@ -43,6 +44,18 @@ const std::vector<std::pair<QString, QString>> &projectArgument();
 // its warning lines to standard error and gives ExitBadInput.
 int openProjectFor(const QString &path,
                    const std::function<int(Project &, UnattendedPrompter &, WarningLog &)> &work);
+
+// The messages named by --message, in that order, or nullopt (and the line
+// on standard error) when one is not in the project.
+std::optional<std::vector<const MessageDef *>> namedMessages(const Project &project, const QStringList &titles);
+
+// Makes `dir` and its parents when missing; false, and the line on standard
+// error, when it cannot be made.
+bool makeDirectory(const QString &dir);
+
+// The port and rate of the commands that talk to the receiver.
+QCommandLineOption portOption();
+QCommandLineOption baudOption();
 
 // A path as given on the command line, as the bytes the file system uses.
 std::string nativePath(const QString &path);

@@ -19,18 +19,6 @@ namespace rvf::cli {
 
 namespace {
 
-QCommandLineOption portOption()
-{
-    return QCommandLineOption(QStringLiteral("port"), QStringLiteral("The serial port (a name 'rvfutil ports' lists)."),
-                              QStringLiteral("P"));
-}
-
-QCommandLineOption baudOption()
-{
-    return QCommandLineOption(QStringLiteral("baud"), QStringLiteral("The rate to use (default 115200)."),
-                              QStringLiteral("N"), QStringLiteral("115200"));
-}
-
 std::optional<Prompter::PortChoice> portChoiceFrom(const QCommandLineParser &parser)
 {
     if (!parser.isSet(QStringLiteral("port"))) {
@@ -120,11 +108,8 @@ int download(const QStringList &arguments)
     }
 
     // A new user's first download names a folder that does not exist yet.
-    const QString outDir = QFileInfo(parser.value(out)).path();
-    if (!QDir(outDir).mkpath(QStringLiteral("."))) {
-        failUsage(QStringLiteral("could not create the directory '%1'").arg(outDir));
+    if (!makeDirectory(QFileInfo(parser.value(out)).path()))
         return ExitBadInput;
-    }
 
     UnattendedPrompter prompter;
     prompter.portChoice = choice;
