@@ -23,6 +23,7 @@
 #include "MainWindow.h"
 #include "Project.h"
 #include "TransferController.h"
+#include "UnattendedPrompter.h"
 #include "WindowRun.h"
 
 #include <QAction>
@@ -43,27 +44,6 @@
 using namespace rvf;
 
 namespace {
-
-class Unattended : public Prompter {
-public:
-    Button ask(const QString &text, ButtonSet) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
-        return Button::Cancel;
-    }
-    std::optional<QString> chooseFile(const FileChooser &) override { return savePath; }
-    std::optional<QString> askNewTitle(const QString &, const QString &, const TitleValidator &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<PortChoice> choosePort(const QStringList &, const QString &, const QStringList &,
-                                         const QString &) override
-    {
-        return port;
-    }
-    QString savePath;
-    std::optional<PortChoice> port;
-};
 
 // A data file whose descriptions compress poorly, so that a small catalogue
 // gives the packed size wanted.
@@ -149,7 +129,7 @@ int main(int argc, char **argv)
     fs::create_directories(dir);
     const QString simulator = QCoreApplication::applicationDirPath() + "/rvf-receiver-sim";
 
-    Unattended prompter;
+    bench::UnattendedPrompter prompter;
     NoEditor editor;
     NoClipboard clipboard;
     NoFrame frame;
