@@ -16,14 +16,13 @@
 // settings are never touched.
 
 #include "Commands.h"
-#include "HeadlessLinks.h"
+#include "HeadlessProject.h"
 #include "ImageBuilder.h"
 #include "InputGenerator.h"
 #include "LineTime.h"
 #include "MainWindow.h"
 #include "Project.h"
 #include "TransferController.h"
-#include "UnattendedPrompter.h"
 #include "WindowRun.h"
 
 #include <QAction>
@@ -129,12 +128,11 @@ int main(int argc, char **argv)
     fs::create_directories(dir);
     const QString simulator = QCoreApplication::applicationDirPath() + "/rvf-receiver-sim";
 
-    bench::UnattendedPrompter prompter;
-    NoEditor editor;
-    NoClipboard clipboard;
-    NoFrame frame;
-    WarningLog log;
-    Project project(prompter, editor, clipboard, frame, log);
+    bench::HeadlessProject setup;
+    bench::UnattendedPrompter &prompter = setup.prompter;
+    Project &project = setup.project;
+    NoClipboard &clipboard = setup.clipboard;
+    NoFrame &frame = setup.frame;
 
     // About 200 KB packed.
     const QString projectPath = QString::fromStdString((dir / "dl.prj").string());
@@ -153,12 +151,10 @@ int main(int argc, char **argv)
     // Its own output switched off: the line carries the download alone, as
     // the floor counts it.
     QProcess receiver;
-    receiver.start(simulator, {"--pty", "--pace", "--baud", "115200", "--image", *image, "--rate", "0"});
-    if (!receiver.waitForStarted(5000) || !receiver.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bench_download: %s did not start\n", simulator.toLocal8Bit().constData());
+    const auto started = bench::startReceiver(receiver, simulator, {"--pace", "--baud", "115200", "--image", *image, "--rate", "0"});
+    if (!started)
         return 2;
-    }
-    const QString pty = QString::fromLocal8Bit(receiver.readLine()).trimmed();
+    const QString pty = *started;
     qputenv("RVF_EXTRA_PORTS", pty.toLocal8Bit());
     prompter.port = Prompter::PortChoice{pty, QStringLiteral("115200")};
 

@@ -14,12 +14,10 @@
 //
 //   bench_monitor [--seconds N]   (needs rvf-receiver-sim beside it; N default 60)
 
-#include "HeadlessLinks.h"
+#include "HeadlessProject.h"
 #include "ImageBuilder.h"
 #include "LineTime.h"
 #include "MonitorSession.h"
-#include "Project.h"
-#include "UnattendedPrompter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,17 +125,13 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     for (const char *name : {"demo.prj", "demo.mdf", "demo.rdf", "demo.kel"})
         QFile::copy(QStringLiteral(RVF_DEMO_DIR "/") + name, dir.filePath(name));
-    bench::UnattendedPrompter prompter;
-    NoEditor editor;
-    NoClipboard clipboard;
-    NoFrame frame;
-    WarningLog log;
-    Project project(prompter, editor, clipboard, frame, log);
+    bench::HeadlessProject headless;
+    Project &project = headless.project;
     if (project.openProject(dir.filePath("demo.prj")) != OpenResult::Opened) {
         std::fprintf(stderr, "bench_monitor: the demo project did not open\n");
         return 2;
     }
-    const auto image = buildImage(project, prompter);
+    const auto image = buildImage(project, headless.prompter);
     if (!image)
         return 2;
 
@@ -162,12 +156,11 @@ int main(int argc, char **argv)
     const double idleMedian = probe.median(), idleWorst = probe.worst();
 
     QProcess receiver;
-    receiver.start(simulator, {"--pty", "--pace", "--flood", "--baud", QString::number(kBaud), "--image", *image});
-    if (!receiver.waitForStarted(5000) || !receiver.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bench_monitor: %s did not start\n", simulator.toLocal8Bit().constData());
+    const auto started =
+        bench::startReceiver(receiver, simulator, {"--pace", "--flood", "--baud", QString::number(kBaud), "--image", *image});
+    if (!started)
         return 2;
-    }
-    const QString pty = QString::fromLocal8Bit(receiver.readLine()).trimmed();
+    const QString pty = *started;
     session.open(pty, kBaud);
     if (!serveUntil([&] { return session.state() == MonitorSession::State::Listening; }, 10000)) {
         std::fprintf(stderr, "bench_monitor: %s\n", session.stateText().toLocal8Bit().constData());

@@ -10,17 +10,14 @@
 #include "Sentence.h"
 #include "TransferController.h"
 #include "support/DemoProject.h"
+#include "support/EventWait.h"
 #include "support/ProjectFixture.h"
 #include "support/Simulator.h"
 #include "support/StandInLink.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QSignalSpy>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,22 +31,7 @@ using namespace rvf;
 namespace {
 
 using test::Simulator;
-
-// Serves events until `condition` holds; false when it does not within the
-// deadline. The tests wait for states, never for a time.
-bool waitFor(const std::function<bool()> &condition, int deadlineMs = 30000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > deadlineMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using test::waitFor;
 
 class MonitorTest : public test::ProjectFixture {
 protected:
@@ -321,16 +303,4 @@ TEST_F(MonitorTest, WaitsForAPortThatIsNotThereYet)
     flaky.close();
     ASSERT_TRUE(waitFor([&] { return flaky.state() == MonitorSession::State::Closed; }));
     EXPECT_EQ(flaky.stateText(), "Not listening.");
-}
-
-int main(int argc, char **argv)
-{
-    // The simulator's ports only; time-outs doubled under sanitizers unless
-    // the caller set them.
-    qputenv("RVF_SYSTEM_PORTS", "");
-    if (!qEnvironmentVariableIsSet("RVF_LINK_TIMEOUT_SCALE"))
-        qputenv("RVF_LINK_TIMEOUT_SCALE", "2");
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

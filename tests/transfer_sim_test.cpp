@@ -11,12 +11,12 @@
 #include "SentenceScanner.h"
 #include "support/DemoLayouts.h"
 #include "support/DemoProject.h"
+#include "support/EventWait.h"
 #include "support/Simulator.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedLinks.h"
 #include "support/StandInLink.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -41,6 +41,7 @@ using namespace rvf;
 namespace {
 
 using test::Simulator;
+using test::waitFor;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -87,22 +88,6 @@ protected:
         if (!arrived)
             loop.exec();
         return arrived;
-    }
-
-    // Serves events until `condition` holds; false when it does not within
-    // the deadline. Tests wait for the state they need rather than sleep.
-    static bool waitFor(const std::function<bool()> &condition, int deadlineMs = 60000)
-    {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!condition()) {
-            if (elapsed.elapsed() > deadlineMs)
-                return false;
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return true;
     }
 
     QString programDir;
@@ -855,20 +840,6 @@ TEST_F(TransferTest, TransfersWhileTheReceiverTalks)
     const auto heard = line.next();
     ASSERT_TRUE(heard.has_value());
     EXPECT_FALSE(heard->title.empty()) << heard->bytes;
-}
-
-int main(int argc, char **argv)
-{
-    // The machine's own serial ports are no business of these tests: the
-    // simulator's port is the only one, or none. The receiver may answer
-    // late on a loaded machine under sanitizers; its time-outs are doubled
-    // unless the caller set them.
-    qputenv("RVF_SYSTEM_PORTS", "");
-    if (!qEnvironmentVariableIsSet("RVF_LINK_TIMEOUT_SCALE"))
-        qputenv("RVF_LINK_TIMEOUT_SCALE", "2");
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
 
 // On a slow line a block is still crossing when the write returns (about
