@@ -192,7 +192,7 @@ void LinkListener::run()
         }
         if (wanted && !link && (!retryAt || Clock::now() >= *retryAt)) {
             link = makeLink_();
-            const PortOpenResult opened = link->open(port);
+            const PortOpenResult opened = link ? link->open(port) : PortOpenResult::Failed;
             if (opened == PortOpenResult::Opened && link->setBaudRate(rate)) {
                 openPort = port;
                 openRate = rate;
