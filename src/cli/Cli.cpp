@@ -21,6 +21,7 @@ int inspect(const QStringList &arguments);
 int ports(const QStringList &arguments);
 int upload(const QStringList &arguments);
 int download(const QStringList &arguments);
+int verify(const QStringList &arguments);
 
 namespace {
 
@@ -45,6 +46,7 @@ const Command commands[] = {
     {"ports", "List the serial ports a transfer may use", ports},
     {"upload", "Check, build and upload a project to the receiver", upload},
     {"download", "Read the receiver's stored image back into a new project", download},
+    {"verify", "Compare the receiver's stored messages with a project's", verify},
 };
 
 QString usage()
