@@ -186,6 +186,18 @@ std::optional<double> numberOfText(std::uint32_t type, std::string_view text)
     return std::nullopt;
 }
 
+// A number as a decimal text: the shortest that reads back as the same
+// double, never with an exponent, which the reader does not take.
+void appendDecimal(std::string &out, double value)
+{
+    if (!std::isfinite(value))
+        return;
+    char buffer[400]; // the longest double in fixed notation takes 326
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec == std::errc())
+        out.append(buffer, result.ptr);
+}
+
 std::string textOfNumber(std::uint32_t type, double value)
 {
     if (type == T_ONOFF)
@@ -199,7 +211,7 @@ std::string textOfNumber(std::uint32_t type, double value)
             text.push_back(static_cast<char>(code));
         return text;
     }
-    appendNumber(text, value);
+    appendDecimal(text, value);
     return text;
 }
 
@@ -798,6 +810,17 @@ IntegerShape integerShape(BinaryShape shape)
 
 } // namespace
 
+std::size_t binaryFieldSize(const SentenceElement &e)
+{
+    const BinaryShape shape = e.kind == ElementKind::Constant ? BinaryShape::Text : binaryShape(e.conversion);
+    switch (shape) {
+    case BinaryShape::Text: return 0;
+    case BinaryShape::Float32: return 4;
+    case BinaryShape::Float64: return 8;
+    default: return static_cast<std::size_t>(integerShape(shape).size);
+    }
+}
+
 void packBinaryField(const SentenceElement &e, const FieldValue &v, std::string &out)
 {
     const BinaryShape shape = e.kind == ElementKind::Constant ? BinaryShape::Text : binaryShape(e.conversion);
@@ -854,7 +877,7 @@ bool unpackBinaryField(const SentenceElement &e, std::string_view bytes, std::si
         value = FieldValue::ofText(sent);
         return e.kind == ElementKind::Constant || toItemValue(e, value, false, reason);
     }
-    const int size = shape == BinaryShape::Float64 ? 8 : shape == BinaryShape::Float32 ? 4 : integerShape(shape).size;
+    const auto size = static_cast<int>(binaryFieldSize(e));
     if (left < static_cast<std::size_t>(size)) {
         reason = "too few bytes";
         return false;

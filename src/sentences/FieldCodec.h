@@ -32,6 +32,8 @@ bool readAsciiField(const SentenceElement &element, std::string_view text, Field
 
 // The binary element: its bytes, little-endian; a text ends with a NUL.
 void packBinaryField(const SentenceElement &element, const FieldValue &value, std::string &out);
+// The bytes a binary element takes; 0 for a text, which runs to its NUL.
+std::size_t binaryFieldSize(const SentenceElement &element);
 // Reads the element at `pos`, advancing it; `sent` gets the value as text.
 bool unpackBinaryField(const SentenceElement &element, std::string_view bytes, std::size_t &pos, FieldValue &value,
                        std::string &sent, std::string &reason);

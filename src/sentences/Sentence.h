@@ -54,6 +54,31 @@ struct BinaryExtent {
 // `atEnd`: no more bytes will come.
 BinaryExtent binaryExtent(const SentenceLayout &layout, std::string_view bytes, bool atEnd, ReadSentence &scratch);
 
+// How far the framing of one binary sentence has come, kept from call to
+// call while its bytes arrive, so that each byte is looked at once however
+// the bytes are cut into pieces. A sentence's length follows from its
+// layout alone (texts run to their NUL, groups as their counters say); the
+// values are not read here.
+struct BinaryWalk {
+    std::size_t entry = 0;   // the layout entry measured next
+    std::size_t row = 0;     // inside a group: the repetition
+    std::size_t member = 0;  // and the member
+    std::size_t pos = 0;     // the byte measured next; 0: not started
+    bool failed = false;     // the bytes are no sentence of the message
+    // No NUL lies in [nulFrom, nulAt); when `nulFound`, one lies at nulAt.
+    std::size_t nulFrom = 0;
+    std::size_t nulAt = 0;
+    bool nulFound = false;
+
+    // The walk of a sentence that starts `offset` bytes after this one's:
+    // what is known of the NULs ahead is kept.
+    BinaryWalk next(std::size_t offset) const;
+};
+// The same, going on from `walk`; `bytes` are those of the call before with
+// more at their end, and `scratch` is the one of the call before.
+BinaryExtent binaryExtent(const SentenceLayout &layout, std::string_view bytes, bool atEnd, ReadSentence &scratch,
+                          BinaryWalk &walk);
+
 // The first thing wrong with a read sentence, a bad checksum included.
 std::optional<SentenceError> sentenceProblem(const ReadSentence &read);
 

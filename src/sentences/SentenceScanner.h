@@ -66,13 +66,20 @@ public:
 
 private:
     bool nextOther(ScannedUnit &unit);
+    bool nextSentence(ScannedUnit &unit);
+    // Where the pending unit ends (its line end or the next "$" at or
+    // after `from`, or its longest length), or npos until more bytes come.
+    std::size_t lineStop(std::size_t from);
+    // The next unit starts at `to`.
+    void advance(std::size_t to);
 
     const SentenceCatalog &catalog_;
     std::string buffer_;
     std::size_t pos_ = 0;      // where the next unit starts
-    std::size_t searched_ = 0; // no line end of the pending unit lies before this
+    std::size_t searched_ = 0; // no line end or "$" of the pending unit lies before this
     bool finished_ = false;
     ReadSentence scratch_;
+    BinaryWalk walk_; // the pending unit read as a binary sentence so far
 };
 
 } // namespace rvf
