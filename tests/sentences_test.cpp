@@ -562,6 +562,9 @@ TEST_F(SentenceTest, AReusedReadingKeepsNothingOfTheSentenceBefore)
     EXPECT_TRUE(read.values[4].repeats[1][1].value.isEmpty());
     EXPECT_TRUE(read.values[5].element.value.isEmpty());
     EXPECT_FALSE(readSentence(layout, sentence("RIVAZ,SVX,123519.00,48O7,N,2,7,40,8,41,"), read));
+    EXPECT_EQ(read.values[0].element.value, num(123519));
+    EXPECT_TRUE(read.values[2].element.value.isEmpty());
+    EXPECT_EQ(read.values[2].element.sent, "");
     EXPECT_TRUE(read.values[4].repeats.empty());
 
     // Another message read into the same values.

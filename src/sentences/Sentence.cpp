@@ -86,14 +86,13 @@ public:
     {
         if (done_)
             return false;
-        const std::size_t comma = body_.find(',', pos_);
-        if (comma == std::string_view::npos) {
-            field = body_.substr(pos_);
-            done_ = true;
-        } else {
-            field = body_.substr(pos_, comma - pos_);
-            pos_ = comma + 1;
-        }
+        // Fields are short: a plain loop beats a library search here.
+        std::size_t comma = pos_;
+        while (comma < body_.size() && body_[comma] != ',')
+            ++comma;
+        field = body_.substr(pos_, comma - pos_);
+        done_ = comma == body_.size();
+        pos_ = comma + 1;
         return true;
     }
     // Fields not taken; a body that held nothing at all has none.
@@ -188,15 +187,23 @@ void shapeRows(EntryValues &values, std::size_t rows, std::size_t members)
         row.resize(members);
 }
 
-// Every value empty; a group's rows are shaped when it is read.
+void clearValue(ElementValue &value)
+{
+    value.value.clear();
+    value.sent.clear();
+}
+
+// One value per entry, and no rows for a plain one (nor a value for a
+// group). Every element read sets its value and text; those not read are
+// emptied by dropUnread.
 void resetValues(const SentenceLayout &layout, MessageValues &values)
 {
     values.resize(layout.entries.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
-        values[i].element.value.clear();
-        values[i].element.sent.clear();
         if (!layout.entries[i].isGroup())
             values[i].repeats.clear();
+        else if (!values[i].element.value.isEmpty() || !values[i].element.sent.empty())
+            clearValue(values[i].element);
     }
 }
 
@@ -206,6 +213,8 @@ void dropUnread(MessageValues &values, std::size_t entry, std::size_t row, std::
 {
     for (std::size_t e = entry; e < values.size(); ++e) {
         auto &repeats = values[e].repeats;
+        if (e > entry || (row == 0 && member == 0))
+            clearValue(values[e].element);
         if (e > entry || member == 0) {
             repeats.resize(std::min(e > entry ? 0 : row, repeats.size()));
             continue;
@@ -213,10 +222,8 @@ void dropUnread(MessageValues &values, std::size_t entry, std::size_t row, std::
         if (row >= repeats.size())
             continue;
         repeats.resize(row + 1);
-        for (std::size_t m = member; m < repeats[row].size(); ++m) {
-            repeats[row][m].value.clear();
-            repeats[row][m].sent.clear();
-        }
+        for (std::size_t m = member; m < repeats[row].size(); ++m)
+            clearValue(repeats[row][m]);
     }
 }
 
@@ -252,10 +259,12 @@ bool readAscii(const SentenceLayout &layout, std::string_view sentence, ReadSent
     auto readOne = [&](const SentenceElement &element, ElementValue &target, std::size_t plainEntry,
                        std::size_t row) -> bool {
         std::string_view text;
-        if (!fields.next(text))
+        if (!fields.next(text)) {
+            clearValue(target);
             return plainEntry != kNoEntry && omittable(plainEntry)
                        ? true
                        : fail(out, elementId(element, plainEntry, row), "missing (too few fields)");
+        }
         target.sent.assign(text);
         if (!readAsciiField(element, text, target.value, reason))
             return fail(out, elementId(element, plainEntry, row), reason);
@@ -288,23 +297,6 @@ bool readAscii(const SentenceLayout &layout, std::string_view sentence, ReadSent
     return true;
 }
 
-// The first NUL at or after `from`, or npos; the bytes searched are
-// remembered, so that walks of sentences that overlap search them once.
-std::size_t nextNul(BinaryWalk &walk, std::string_view bytes, std::size_t from)
-{
-    if (from < walk.nulFrom || from > walk.nulAt) {
-        walk.nulFrom = walk.nulAt = from;
-        walk.nulFound = false;
-    }
-    if (!walk.nulFound) {
-        const std::size_t start = std::min(walk.nulAt, bytes.size());
-        const void *nul = std::memchr(bytes.data() + start, '\0', bytes.size() - start);
-        walk.nulFound = nul != nullptr;
-        walk.nulAt = nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - bytes.data()) : bytes.size();
-    }
-    return walk.nulFound ? walk.nulAt : std::string_view::npos;
-}
-
 // Goes through the elements of a binary sentence from where `walk` stands;
 // true when all are there, `walk.pos` then behind the last one. False with
 // `ranOut` when the bytes end before the elements do (the walk then stands
@@ -324,12 +316,14 @@ bool walkBinary(const SentenceLayout &layout, std::string_view sentence, ReadSen
     auto unpack = [&](const SentenceElement &element, ElementValue &target, std::size_t plainEntry,
                       std::size_t row) {
         const std::size_t size = binaryFieldSize(element);
-        if (size == 0 && nextNul(walk, sentence, walk.pos) == std::string_view::npos) {
+        if (size == 0 && walk.nul.next(sentence, walk.pos, '\0') == std::string_view::npos) {
             reason = "too few bytes (a text without its NUL)";
             ranOut = true;
+            if (!framing)
+                clearValue(target);
         } else if (framing && element.kind != ElementKind::Counter) {
             if (size == 0)
-                walk.pos = walk.nulAt + 1;
+                walk.pos = walk.nul.at + 1;
             else if (sentence.size() - walk.pos >= size)
                 walk.pos += size;
             else
@@ -447,14 +441,35 @@ bool readSentence(const SentenceLayout &layout, std::string_view sentence, ReadS
     return layout.binary ? readBinary(layout, sentence, out) : readAscii(layout, withoutLineEnd(sentence), out);
 }
 
+std::size_t ByteSearch::next(std::string_view bytes, std::size_t start, char byte)
+{
+    if (start < from || start > at) {
+        from = at = start;
+        found = false;
+    }
+    if (!found && at < bytes.size()) {
+        const void *hit = std::memchr(bytes.data() + at, byte, bytes.size() - at);
+        found = hit != nullptr;
+        at = hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - bytes.data()) : bytes.size();
+    }
+    return found ? at : std::string_view::npos;
+}
+
+void ByteSearch::shift(std::size_t offset)
+{
+    if (at < offset) {
+        *this = ByteSearch{};
+        return;
+    }
+    from = from > offset ? from - offset : 0;
+    at -= offset;
+}
+
 BinaryWalk BinaryWalk::next(std::size_t offset) const
 {
     BinaryWalk walk;
-    if (nulAt > offset) {
-        walk.nulFrom = nulFrom > offset ? nulFrom - offset : 0;
-        walk.nulAt = nulAt - offset;
-        walk.nulFound = nulFound;
-    }
+    walk.nul = nul;
+    walk.nul.shift(offset);
     return walk;
 }
 

@@ -5,28 +5,32 @@
 
 namespace rvf {
 
-SentenceCatalog::SentenceCatalog(std::vector<SentenceLayout> layouts) : layouts_(std::move(layouts))
+SentenceCatalog::SentenceCatalog(std::vector<SentenceLayout> layouts) : layouts_(std::move(layouts)), byHead_(kBuckets)
 {
     for (std::size_t i = 0; i < layouts_.size(); ++i) {
         const std::string &head = layouts_[i].head;
-        byHead_.try_emplace(std::string_view(head), i);
         longestHead_ = std::max(longestHead_, head.size());
-        mostCommas_ = std::max(mostCommas_, static_cast<std::size_t>(std::count(head.begin(), head.end(), ',')));
+        // The first message stored under a head is the one found; a head
+        // without a title ("$,") is looked at every time.
+        auto &bucket = head.size() < 3 ? untitled_ : byHead_[bucketOf(head[1], head[2])];
+        if (std::none_of(bucket.begin(), bucket.end(), [&](std::size_t j) { return layouts_[j].head == head; }))
+            bucket.push_back(i);
     }
 }
 
 const SentenceLayout *SentenceCatalog::match(std::string_view bytes) const
 {
     const SentenceLayout *found = nullptr;
-    const std::size_t limit = std::min(bytes.size(), longestHead_);
-    std::size_t commas = 0;
-    for (std::size_t i = 1; i < limit && commas < mostCommas_; ++i) {
-        if (bytes[i] != ',')
-            continue;
-        ++commas;
-        if (auto it = byHead_.find(bytes.substr(0, i + 1)); it != byHead_.end())
-            found = &layouts_[it->second];
-    }
+    auto take = [&](const std::vector<std::size_t> &candidates) {
+        for (std::size_t i : candidates) {
+            const std::string &head = layouts_[i].head;
+            if (bytes.starts_with(head) && (!found || head.size() > found->head.size()))
+                found = &layouts_[i];
+        }
+    };
+    take(untitled_);
+    if (bytes.size() >= 3 && !byHead_.empty())
+        take(byHead_[bucketOf(bytes[1], bytes[2])]);
     return found;
 }
 
@@ -55,6 +59,7 @@ void SentenceScanner::feed(std::string_view bytes)
     if (pos_ > 0) {
         buffer_.erase(0, pos_);
         searched_ -= std::min(searched_, pos_);
+        lineEnds_.shift(pos_);
         pos_ = 0;
     }
     buffer_.append(bytes);
@@ -73,21 +78,24 @@ std::string_view trimLineEnd(std::string_view line)
 
 std::size_t SentenceScanner::lineStop(std::size_t from)
 {
-    // The first line end or "$" of the unit, looked for once: the bytes
-    // searched before are not searched again when more come.
-    const char *data = buffer_.data();
-    const std::size_t end = buffer_.size();
-    const std::size_t limit = std::min(end, pos_ + kMaxLine + 1);
-    std::size_t i = std::max(from, searched_);
-    while (i < limit && data[i] != '\n' && data[i] != '$')
-        ++i;
-    if (i < limit)
-        return i;
-    searched_ = i;
+    // The first line end or "$" of the unit, each byte looked at once: the
+    // bytes searched before are not searched again when more come, and the
+    // line end found stays known to the units cut from the same line.
+    const std::string_view bytes(buffer_);
+    const std::size_t limit = std::min(bytes.size(), pos_ + kMaxLine + 1);
+    const std::size_t start = std::max(from, searched_);
+    const std::size_t lineEnd = std::min(lineEnds_.next(bytes, start, '\n'), limit);
+    if (start < lineEnd) {
+        if (const void *dollar = std::memchr(bytes.data() + start, '$', lineEnd - start))
+            return static_cast<std::size_t>(static_cast<const char *>(dollar) - bytes.data());
+    }
+    if (lineEnd < limit)
+        return lineEnd;
+    searched_ = std::max(start, limit);
     // None within the longest line: it goes out at that length.
-    if (end - pos_ > kMaxLine)
+    if (bytes.size() - pos_ > kMaxLine)
         return pos_ + kMaxLine;
-    return finished_ ? end : std::string::npos;
+    return finished_ ? bytes.size() : std::string::npos;
 }
 
 void SentenceScanner::advance(std::size_t to)
