@@ -100,6 +100,12 @@ void setText(FieldValue &value, std::string_view text)
     value.text.assign(text);
 }
 
+void setCharacter(FieldValue &value, char c)
+{
+    value.kind = FieldValue::Kind::Text;
+    value.text.assign(1, c);
+}
+
 // Why a field does not read; out of the way of the fields that do.
 [[gnu::noinline, gnu::cold]] bool refuse(std::string &reason, const char *why)
 {
@@ -572,6 +578,11 @@ AsciiForm asciiForm(std::uint32_t code)
     }
 }
 
+bool holdsCharacter(std::uint32_t paramType)
+{
+    return isCharLike(paramType);
+}
+
 bool holdsText(std::uint32_t paramType)
 {
     switch (paramType) {
@@ -749,7 +760,7 @@ bool readAsciiField(const SentenceElement &e, std::string_view text, FieldValue 
         if (text.size() != 1 || (text[0] != positive && text[0] != negative))
             return refuse(reason, lat ? "not N or S" : "not E or W");
         if (holdsText(e.type))
-            setText(value, text);
+            setCharacter(value, text[0]);
         else
             setNumber(value, text[0] == positive ? 1.0 : -1.0);
         numericForm = false; // the sign is all the number says
@@ -759,7 +770,7 @@ bool readAsciiField(const SentenceElement &e, std::string_view text, FieldValue 
         if (text.size() != 1 || text[0] < 'A' || text[0] > 'Z')
             return refuse(reason, "not a port letter");
         if (holdsText(e.type))
-            setText(value, text);
+            setCharacter(value, text[0]);
         else
             setNumber(value, text[0] - 'A');
         numericForm = false;

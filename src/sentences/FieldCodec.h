@@ -22,6 +22,8 @@ AsciiForm asciiForm(std::uint32_t code);
 
 // Whether the data items of a ParamType hold text (else numbers).
 bool holdsText(std::uint32_t paramType);
+// Whether they hold one character (letters, characters, hemispheres).
+bool holdsCharacter(std::uint32_t paramType);
 
 // Appends the element's text for `value`; reserved characters of a text go
 // as "^" and two hexadecimal digits. A constant sends its stored value.
