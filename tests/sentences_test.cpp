@@ -343,6 +343,31 @@ TEST_F(SentenceTest, AsciiReadingTellsWhatIsWrong)
     EXPECT_TRUE(read.values[0].element.value.isEmpty());
 }
 
+// The units of `stream` fed in pieces of `piece` bytes: "M:" and the bytes
+// for a sentence of the project, "S:" for another sentence, "O:" for
+// anything else. Without `finish`, those that come before the input ends.
+std::vector<std::string> scanUnits(const SentenceCatalog &catalog, std::string_view stream, std::size_t piece,
+                                   bool finish = true)
+{
+    SentenceScanner scanner(catalog);
+    std::vector<std::string> units;
+    ScannedUnit unit;
+    auto take = [&] {
+        while (scanner.next(unit))
+            units.push_back((unit.layout ? "M:" : unit.kind == ScannedUnit::Kind::Sentence ? "S:" : "O:") +
+                            std::string(unit.bytes));
+    };
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+        scanner.feed(stream.substr(at, piece));
+        take();
+    }
+    if (finish) {
+        scanner.finish();
+        take();
+    }
+    return units;
+}
+
 TEST_F(SentenceTest, BinaryFramingKeepsBytesThatLookLikeTheLineEnd)
 {
     const SentenceLayout layout = binaryMessage();
@@ -393,19 +418,9 @@ TEST_F(SentenceTest, BinaryFramingKeepsBytesThatLookLikeTheLineEnd)
     const std::string stream = "noise\r\n" + bytes + "$GPXYZ,1*00\r\n" + bytes;
     for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, stream.size()}) {
         SCOPED_TRACE(piece);
-        SentenceScanner scanner(catalog);
-        std::vector<std::string> units;
-        ScannedUnit unit;
-        for (std::size_t at = 0; at < stream.size(); at += piece) {
-            scanner.feed(std::string_view(stream).substr(at, piece));
-            while (scanner.next(unit))
-                units.push_back((unit.layout ? "M:" : unit.kind == ScannedUnit::Kind::Sentence ? "S:" : "O:") +
-                                std::string(unit.bytes));
-        }
-        scanner.finish();
-        while (scanner.next(unit))
-            units.push_back("end:" + std::string(unit.bytes));
-        EXPECT_EQ(units, (std::vector<std::string>{"O:noise", "M:" + bytes, "S:$GPXYZ,1*00\r\n", "M:" + bytes}));
+        // Every unit is out before the input ends.
+        EXPECT_EQ(scanUnits(catalog, stream, piece, false),
+                  (std::vector<std::string>{"O:noise", "M:" + bytes, "S:$GPXYZ,1*00\r\n", "M:" + bytes}));
     }
 }
 
@@ -427,21 +442,7 @@ TEST_F(SentenceTest, ScannerCutsAnyMixIntoSentencesAndLines)
     };
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, stream.size()}) {
         SCOPED_TRACE(piece);
-        SentenceScanner scanner(catalog);
-        std::vector<std::string> units;
-        ScannedUnit unit;
-        auto take = [&] {
-            while (scanner.next(unit))
-                units.push_back((unit.layout ? "M:" : unit.kind == ScannedUnit::Kind::Sentence ? "S:" : "O:") +
-                                std::string(unit.bytes));
-        };
-        for (std::size_t at = 0; at < stream.size(); at += piece) {
-            scanner.feed(std::string_view(stream).substr(at, piece));
-            take();
-        }
-        scanner.finish();
-        take();
-        EXPECT_EQ(units, expected);
+        EXPECT_EQ(scanUnits(catalog, stream, piece), expected);
     }
 
     ReadSentence read;
@@ -460,31 +461,6 @@ TEST_F(SentenceTest, ScannerCutsAnyMixIntoSentencesAndLines)
         EXPECT_EQ(unit.bytes.size(), SentenceScanner::kMaxLine);
     }
     EXPECT_EQ(pieces, 3u);
-}
-
-// The units of `stream` fed in pieces of `piece` bytes: "M:" and the bytes
-// for a sentence of the project, "S:" for another sentence, "O:" for
-// anything else. Without `finish`, those that come before the input ends.
-std::vector<std::string> scanUnits(const SentenceCatalog &catalog, std::string_view stream, std::size_t piece,
-                                   bool finish = true)
-{
-    SentenceScanner scanner(catalog);
-    std::vector<std::string> units;
-    ScannedUnit unit;
-    auto take = [&] {
-        while (scanner.next(unit))
-            units.push_back((unit.layout ? "M:" : unit.kind == ScannedUnit::Kind::Sentence ? "S:" : "O:") +
-                            std::string(unit.bytes));
-    };
-    for (std::size_t at = 0; at < stream.size(); at += piece) {
-        scanner.feed(stream.substr(at, piece));
-        take();
-    }
-    if (finish) {
-        scanner.finish();
-        take();
-    }
-    return units;
 }
 
 TEST_F(SentenceTest, ScannerGivesTheSameUnitsHoweverTheBytesArrive)
