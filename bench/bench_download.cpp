@@ -119,7 +119,7 @@ Run download(TransferController &transfers, const std::function<void()> &start)
     run.blockPhase = run.phase.seconds;
     if (run.phase.baudRate > 0)
         run.floor = std::chrono::duration<double>(
-                        sim::lineTime(run.phase.bytesSent + run.phase.bytesReceived, run.phase.baudRate))
+                        rvf::lineTime(run.phase.bytesSent + run.phase.bytesReceived, run.phase.baudRate))
                         .count();
     return run;
 }
@@ -170,8 +170,10 @@ int main(int argc, char **argv)
     if (!image)
         return 2;
 
+    // Its own output switched off: the line carries the download alone, as
+    // the floor counts it.
     QProcess receiver;
-    receiver.start(simulator, {"--pty", "--pace", "--baud", "115200", "--image", *image});
+    receiver.start(simulator, {"--pty", "--pace", "--baud", "115200", "--image", *image, "--rate", "0"});
     if (!receiver.waitForStarted(5000) || !receiver.waitForReadyRead(5000)) {
         std::fprintf(stderr, "bench_download: %s did not start\n", simulator.toLocal8Bit().constData());
         return 2;

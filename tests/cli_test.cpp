@@ -1,6 +1,9 @@
 // rvfutil as scripts use it: run the real program, read its output.
 
+#include "SampleValues.h"
+#include "SentenceScanner.h"
 #include "TestSupport.h"
+#include "support/DemoLayouts.h"
 #include "support/DemoProject.h"
 
 #include <QJsonArray>
@@ -14,9 +17,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <utility>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,10 +38,12 @@ struct CliRun {
     QByteArray err;
 };
 
-CliRun rvfutil(const QStringList &arguments)
+CliRun rvfutil(const QStringList &arguments, const QByteArray &input = {})
 {
     QProcess process;
     process.start(QStringLiteral(RVFUTIL_PATH), arguments);
+    process.write(input);
+    process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(60000));
     CliRun run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -44,6 +54,21 @@ CliRun rvfutil(const QStringList &arguments)
 
 QString data(const char *name) { return QString::fromStdString(test::dataPath(name)); }
 QString demo(const char *name) { return QString::fromStdString(test::examplePath(std::string("demo/") + name)); }
+
+// One JSON object a line, as decode prints them.
+std::vector<QJsonObject> jsonLines(const QByteArray &out)
+{
+    std::vector<QJsonObject> lines;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        lines.push_back(document.object());
+    }
+    return lines;
+}
 
 QJsonObject json(const CliRun &run)
 {
@@ -167,6 +192,9 @@ TEST(Rvfutil, UsageAndUnreadableInput)
         {{"print-mdf", demo("demo.mdf")}, 2},
         {{"print-mdf", demo("demo.mdf"), "--data", "/nonexistent.rdf"}, 2},
         {{"write-mdf", "--bogus", "a", "b"}, 2},
+        {{"sample"}, 2},
+        {{"decode"}, 2},
+        {{"decode", "--help"}, 0},
     };
     for (const Case &c : cases) {
         const CliRun run = rvfutil(c.arguments);
@@ -175,6 +203,20 @@ TEST(Rvfutil, UsageAndUnreadableInput)
             EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         }
     }
+}
+
+// Scripts ask which rvfutil they have; the answer is the project's version.
+TEST(Rvfutil, VersionAndHelpOnStandardOutput)
+{
+    for (const char *option : {"--version", "-v"}) {
+        const CliRun run = rvfutil({option});
+        EXPECT_EQ(run.exitCode, 0) << option;
+        EXPECT_EQ(run.out, QByteArray("rvfutil " RVF_VERSION "\n")) << option;
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+    const CliRun help = rvfutil({"--help"});
+    EXPECT_TRUE(help.out.startsWith("Usage: rvfutil COMMAND")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("--version"));
 }
 
 TEST(Rvfutil, CheckAndPrintAProject)
@@ -243,9 +285,9 @@ TEST(Rvfutil, ShowMessagesAsTheEditorFormShowsThem)
     const QJsonObject svs = messages[0].toObject();
     EXPECT_EQ(svs["title"].toString(), "SVS");
     EXPECT_EQ(svs["headerKind"].toString(), "Kelvorn");
-    EXPECT_EQ(svs["headerText"].toString(), "RIVAZ");
+    EXPECT_EQ(svs["headerText"].toString(), "") << "stored without a header, sent without one";
     EXPECT_EQ(svs["queryCommand"].toString(), "$PKELQ,SVS");
-    EXPECT_TRUE(svs["formatLine"].toString().startsWith("$RIVAZ,SVS,")) << svs["formatLine"].toString().toStdString();
+    EXPECT_TRUE(svs["formatLine"].toString().startsWith("$SVS,")) << svs["formatLine"].toString().toStdString();
     // The counter heads its group; it shows no options, its members do.
     QJsonObject header;
     for (const QJsonValue parameter : svs["parameters"].toArray())
@@ -261,6 +303,8 @@ TEST(Rvfutil, ShowMessagesAsTheEditorFormShowsThem)
     EXPECT_EQ(options["formats"].toArray().size(), 4);
     EXPECT_EQ(options["enabled"].toArray(),
               (QJsonArray{"convertTo", "format", "digitsBefore", "mandatorySign", "multiplier"}));
+
+    EXPECT_EQ(svs["sample"].toString(), "$SVS,123519,7,2,7,7,123,7,Y,8,8,124,8,Y,17-0,A*20");
 
     const QJsonObject usr = messages[1].toObject();
     EXPECT_EQ(usr["headerKind"].toString(), "other");
@@ -524,6 +568,9 @@ TEST(Rvfutil, EveryKindOfPath)
         {{"print", "@"}, "message: Unable to open file "},
         {{"build", "@"}, "message: Unable to open file "},
         {{"inspect", "@"}, "rvfutil: cannot read the image '"},
+        {{"sample", "@"}, "message: Unable to open file "},
+        {{"decode", "@"}, "message: Unable to open file "},
+        {{"decode", bytesOf(dir + "/demo.prj"), "@"}, "rvfutil: cannot read the capture '"},
     };
     for (const Kind &kind : kinds) {
         const bool permissionCase = kind.path == locked;
@@ -611,4 +658,293 @@ TEST(Rvfutil, EveryKindOfWriteTarget)
     EXPECT_EQ(test::readBytes(dir.toStdString() + "/out file.mdf"), test::readBytes(mdf.toStdString()));
     EXPECT_TRUE(QFile::exists(dir + "/new dir/x/demo.mdf"));
     EXPECT_FALSE(QFile::exists(dir + "/readonly/out.mdf") && permissionsHold);
+}
+
+namespace {
+
+// A number read back from its text is the number it was made from, to the
+// last digit the text carries (divided by the element's multiplier).
+void expectSameValue(const SentenceElement &element, const FieldValue &made, const QJsonObject &field,
+                     const std::string &context)
+{
+    EXPECT_EQ(field["id"].toString().toStdString(), element.id) << context;
+    if (made.kind == FieldValue::Kind::Text) {
+        EXPECT_EQ(field["value"].toString().toStdString(), made.text) << context;
+        return;
+    }
+    ASSERT_EQ(made.kind, FieldValue::Kind::Number) << context;
+    // A time sent as MMSS carries no hours.
+    const double number = element.conversion == 26 ? std::fmod(made.number, 10000.0) : made.number;
+    const QString text = field["text"].toString();
+    const qsizetype dot = text.indexOf('.');
+    const double lastDigit = std::pow(10.0, dot < 0 ? 0.0 : -static_cast<double>(text.size() - dot - 1));
+    const double tolerance = lastDigit / 2 / std::abs(element.multiplier) + 1e-6 * std::abs(number);
+    EXPECT_NEAR(field["value"].toDouble(), number, tolerance) << context << " sent as " << text.toStdString();
+}
+
+void expectRows(const LayoutEntry &group, const EntryValues &made, const QJsonArray &repeats, const std::string &context)
+{
+    ASSERT_EQ(repeats.size(), static_cast<qsizetype>(made.repeats.size())) << context;
+    for (std::size_t r = 0; r < made.repeats.size(); ++r) {
+        const QJsonArray row = repeats[static_cast<qsizetype>(r)].toArray();
+        ASSERT_EQ(row.size(), static_cast<qsizetype>(group.members.size())) << context;
+        for (std::size_t m = 0; m < group.members.size(); ++m)
+            expectSameValue(group.members[m], made.repeats[r][m].value, row[static_cast<qsizetype>(m)].toObject(),
+                            context + " row " + std::to_string(r + 1));
+    }
+}
+
+// The fields of a decoded sentence against the values it was made from.
+void expectDecodedValues(const SentenceLayout &layout, const MessageValues &made, const QJsonObject &decoded)
+{
+    const QJsonArray fields = decoded["fields"].toArray();
+    qsizetype at = 0;
+    for (std::size_t i = 0; i < layout.entries.size(); ++i) {
+        const LayoutEntry &entry = layout.entries[i];
+        if (entry.isGroup() && entry.counter >= 0)
+            continue;
+        ASSERT_LT(at, fields.size()) << layout.title;
+        const QJsonObject field = fields[at++].toObject();
+        if (entry.isGroup()) {
+            expectRows(entry, made[i], field["repeats"].toArray(), layout.title);
+        } else if (entry.element.kind == ElementKind::Counter && entry.group >= 0) {
+            const auto group = static_cast<std::size_t>(entry.group);
+            EXPECT_EQ(field["value"].toDouble(), static_cast<double>(made[group].repeats.size())) << layout.title;
+            expectRows(layout.entries[group], made[group], field["repeats"].toArray(), layout.title);
+        } else {
+            expectSameValue(entry.element, made[i].element.value, field, layout.title + " " + entry.element.id);
+        }
+    }
+    EXPECT_EQ(at, fields.size()) << layout.title;
+}
+
+// The checksum a sentence carries in its two digits before CR LF is the XOR
+// of its bytes between "$" and "*".
+bool checksumHolds(std::string_view sentence)
+{
+    if (!sentence.ends_with("\r\n") || sentence.size() < 6 || sentence[sentence.size() - 5] != '*')
+        return false;
+    unsigned sum = 0;
+    for (char c : sentence.substr(1, sentence.size() - 6))
+        sum ^= static_cast<unsigned char>(c);
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", sum);
+    return sentence.substr(sentence.size() - 4, 2) == digits;
+}
+
+} // namespace
+
+// Every output message has a sentence with a valid checksum, and decoding
+// those sentences gives back the values they were made from.
+TEST(Rvfutil, SampleEveryOutputMessageAndDecodeItBack)
+{
+    const CliRun sample = rvfutil({"sample", demo("demo.prj")});
+    ASSERT_EQ(sample.exitCode, 0) << sample.err.toStdString();
+    EXPECT_EQ(sample.err, "");
+
+    const std::vector<SentenceLayout> layouts = test::DemoDefinitions().layouts();
+    std::vector<const SentenceLayout *> outputs;
+    for (const SentenceLayout &layout : layouts)
+        if (!layout.input)
+            outputs.push_back(&layout);
+    ASSERT_EQ(outputs.size(), 11u);
+
+    // Cut as a reader of the line cuts it (binary sentences may hold any byte).
+    const SentenceCatalog catalog(test::DemoDefinitions().layouts());
+    SentenceScanner scanner(catalog);
+    scanner.feed(std::string_view(sample.out.constData(), static_cast<std::size_t>(sample.out.size())));
+    scanner.finish();
+    std::vector<std::string> titles;
+    ScannedUnit unit;
+    while (scanner.next(unit)) {
+        ASSERT_NE(unit.layout, nullptr) << readableSentence(unit.bytes);
+        titles.push_back(unit.layout->title);
+        EXPECT_TRUE(checksumHolds(unit.bytes)) << readableSentence(unit.bytes);
+    }
+    std::vector<std::string> expected;
+    for (const SentenceLayout *layout : outputs)
+        expected.push_back(layout->title);
+    EXPECT_EQ(titles, expected);
+
+    const CliRun decoded = rvfutil({"decode", demo("demo.prj"), "-"}, sample.out);
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
+    const std::vector<QJsonObject> lines = jsonLines(decoded.out);
+    ASSERT_EQ(lines.size(), outputs.size()) << decoded.out.toStdString();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(outputs[i]->title);
+        EXPECT_EQ(lines[i]["title"].toString().toStdString(), outputs[i]->title);
+        EXPECT_EQ(lines[i]["checksum"].toString(), "ok");
+        expectDecodedValues(*outputs[i], sampleValues(*outputs[i]), lines[i]);
+    }
+}
+
+TEST(Rvfutil, SampleNamedMessagesAndWhatCannotBeSent)
+{
+    // Named messages in the order given, input messages too.
+    CliRun run = rvfutil({"sample", demo("demo.prj"), "--message", "PAUX,R07", "--message", "CFG"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "$PAUX,R07,123519,4807.0380,N,01131.0000,E,7,012.5*62\r\n"
+                       "$CFG,2,10,,7,ON,ON,Y,Y,A,7,FFFFFFFF*1C\r\n");
+
+    run = rvfutil({"sample", demo("demo.prj"), "--message", "NOPE"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "rvfutil: the project has no message titled 'NOPE'\n");
+
+    // A message with an element that has no data item cannot be sent: it is
+    // named, the others are printed, and the check fails.
+    QTemporaryDir dir;
+    for (const char *name : {"demo.prj", "demo.rdf", "demo.kel"})
+        ASSERT_TRUE(QFile::copy(demo(name), dir.filePath(name)));
+    QFile mdf(dir.filePath("demo.mdf"));
+    ASSERT_TRUE(mdf.open(QIODevice::WriteOnly));
+    mdf.write("Command:\r\nABC\r\nType:\r\noutput\r\nSetting parameters:\r\nLAT,NOPE\r\n\r\n"
+              "Command:\r\nDEF\r\nType:\r\noutput\r\nSetting parameters:\r\nFIXQ\r\n");
+    mdf.close();
+    run = rvfutil({"sample", dir.filePath("demo.prj")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "$DEF,7*5C\r\n");
+    EXPECT_TRUE(run.err.endsWith("rvfutil: ABC is left out: $ABC,4807.0380,<NOPE: no data>\n")) << run.err.toStdString();
+}
+
+// Captured output of every kind: each piece gives its own line.
+TEST(Rvfutil, DecodeAMixedCapture)
+{
+    const auto withSum = [](const QByteArray &body) {
+        unsigned sum = 0;
+        for (char c : body)
+            sum ^= static_cast<unsigned char>(c);
+        return "$" + body + "*" + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0');
+    };
+    const QByteArray fix = "FIX,123519.00,4807.0380,S,01131.0000,W,7,7,+00012.50,,,";
+    const CliRun binary = rvfutil({"sample", demo("demo.prj"), "--message", "BSV"});
+    ASSERT_EQ(binary.exitCode, 0);
+    const QByteArray capture = "\x01\x02noise \xe9\r\n" +     // noise, a Latin-1 byte in it
+                               withSum(fix) + "\n" +          // LF only
+                               "$" + fix + "*00\r\n" +        // a wrong checksum
+                               "$" + fix + "\r\n" +           // none
+                               withSum("FIX,12x519.00,4807.0380") + "\r\n" + // does not read
+                               "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n" +
+                               "$TIM,1235" +                  // cut short by the next sentence
+                               binary.out + "$SPD,123.4,01";  // the capture ends inside a sentence
+
+    QTemporaryDir dir;
+    const CliRun run = rvfutil({"decode", demo("demo.prj"), "--csv", dir.filePath("csv")}, capture);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::vector<QJsonObject> lines = jsonLines(run.out);
+    ASSERT_EQ(lines.size(), 9u) << run.out.toStdString();
+    EXPECT_EQ(lines[0], (QJsonObject{{"unknown", QString::fromLatin1("\x01\x02noise \xe9")}}));
+    const QJsonObject emptyOptional{{"id", "GEOSEP"}, {"name", "Geoid separation"}, {"text", ""}, {"value", QJsonValue::Null}};
+    for (int i : {1, 2, 3}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i]["title"].toString(), "FIX");
+        const QJsonArray fields = lines[i]["fields"].toArray();
+        ASSERT_EQ(fields.size(), 11);
+        EXPECT_EQ(fields[0].toObject(), (QJsonObject{{"id", "UTC1"}, {"name", "UTC time hhmmss.ss"},
+                                                      {"text", "123519.00"}, {"value", 123519}}));
+        EXPECT_EQ(fields[2].toObject()["value"].toString(), "S"); // a text's value is its text
+        EXPECT_EQ(fields[8].toObject(), emptyOptional);
+    }
+    EXPECT_EQ(lines[1]["checksum"].toString(), "ok");
+    EXPECT_EQ(lines[2]["checksum"].toString(), "bad");
+    EXPECT_EQ(lines[3]["checksum"].toString(), "missing");
+    EXPECT_EQ(lines[4], (QJsonObject{{"title", "FIX"}, {"error", "UTC1: not a time hhmmss"}}));
+    EXPECT_EQ(lines[5]["unknown"].toString(), "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47");
+    EXPECT_EQ(lines[6], (QJsonObject{{"title", "TIM"}, {"error", "UTC3: not a time hhmmss"}}));
+    EXPECT_EQ(lines[7]["title"].toString(), "BSV");
+    EXPECT_EQ(lines[7]["checksum"].toString(), "ok");
+    const QJsonObject counter = lines[7]["fields"].toArray()[3].toObject();
+    EXPECT_EQ(counter["id"].toString(), "NSAT");
+    EXPECT_EQ(counter["value"].toInt(), 2);
+    EXPECT_EQ(counter["repeats"].toArray().size(), 2);
+    EXPECT_EQ(counter["repeats"].toArray()[1].toArray()[0].toObject()["value"].toInt(), 8);
+    EXPECT_EQ(lines[8], (QJsonObject{{"title", "SPD"}, {"error", "SOG: missing (too few fields)"}}));
+
+    // CSV: one file per title that read; a wrong checksum gives no row; a
+    // group has a column per member and repetition up to its size.
+    EXPECT_EQ(QDir(dir.filePath("csv")).entryList(QDir::Files), (QStringList{"BSV.csv", "FIX.csv"}));
+    const QList<QByteArray> fixRows = QByteArray::fromStdString(test::readBytes(dir.filePath("csv/FIX.csv").toStdString())).split('\n');
+    ASSERT_EQ(fixRows.size(), 4); // header, two rows, and the end
+    EXPECT_EQ(fixRows[0], "UTC1,LAT,LATHEM,LON,LONHEM,FIXQ,NUSED,ALT,GEOSEP,DGPSAGE,REFID\r");
+    EXPECT_EQ(fixRows[1], "123519,48.1173,S,11.516666666666667,W,7,7,12.5,,,\r");
+    const QList<QByteArray> bsvRows = QByteArray::fromStdString(test::readBytes(dir.filePath("csv/BSV.csv").toStdString())).split('\n');
+    ASSERT_EQ(bsvRows.size(), 3);
+    EXPECT_TRUE(bsvRows[0].startsWith("TOW,LATDEG,LONDEG,NSAT,SVPRN.1,SVELV.1,SVAZM.1,SVSNR.1,SVPRN.2,")) << bsvRows[0].toStdString();
+    EXPECT_TRUE(bsvRows[0].endsWith(",SVSNR.12,SERNO,TEMP\r")) << bsvRows[0].toStdString();
+    EXPECT_TRUE(bsvRows[1].startsWith("1234.568,48.1173,11.5166667,2,7,7,123,7,8,8,124,8,,,,,")) << bsvRows[1].toStdString();
+    EXPECT_TRUE(bsvRows[1].endsWith(",SAMPLE,-12\r")) << bsvRows[1].toStdString();
+
+    // Nothing to read is no error; a capture that is not a file is.
+    EXPECT_EQ(rvfutil({"decode", demo("demo.prj")}, "").exitCode, 0);
+    const CliRun missing = rvfutil({"decode", demo("demo.prj"), dir.filePath("none.nmea")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "rvfutil: cannot read the capture '" + dir.filePath("none.nmea").toLocal8Bit() +
+                               "': No such file or directory\n");
+    EXPECT_EQ(rvfutil({"decode", demo("demo.prj"), "a", "b"}).exitCode, 2);
+}
+
+namespace {
+
+// Everything the pseudo-terminal's line carries for `seconds`, as a program
+// that opened the port hears it.
+QByteArray readLine(const QString &pty, double seconds)
+{
+    const int fd = ::open(QFile::encodeName(pty).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    EXPECT_GE(fd, 0) << pty.toStdString();
+    if (fd < 0)
+        return {};
+    QByteArray heard;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, static_cast<int>(left.count())) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                heard.append(buffer, n);
+        }
+    }
+    ::close(fd);
+    return heard;
+}
+
+} // namespace
+
+// The user's road without a receiver: upload the demo to the simulated
+// receiver, listen to its line for three seconds, decode what it said.
+TEST(Rvfutil, UploadThenDecodeWhatTheReceiverSends)
+{
+    QTemporaryDir dir;
+    test::copyDemoProject(dir.path());
+    QProcess receiver;
+    receiver.start(QStringLiteral(RVF_SIM_PATH), {"--pty"});
+    ASSERT_TRUE(receiver.waitForStarted(5000));
+    ASSERT_TRUE(receiver.waitForReadyRead(5000));
+    const QString pty = QString::fromLocal8Bit(receiver.readLine()).trimmed();
+    qputenv("RVF_EXTRA_PORTS", pty.toLocal8Bit());
+
+    const CliRun upload = rvfutil({"upload", dir.filePath("demo.prj"), "--port", pty});
+    ASSERT_EQ(upload.exitCode, 0) << upload.err.toStdString();
+    const QByteArray heard = readLine(pty, 3.0);
+
+    const CliRun decoded = rvfutil({"decode", dir.filePath("demo.prj")}, heard);
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
+    std::set<std::string> titles;
+    for (const QJsonObject &line : jsonLines(decoded.out)) {
+        EXPECT_FALSE(line.contains("error") || line.contains("unknown")) << QJsonDocument(line).toJson().toStdString();
+        EXPECT_EQ(line["checksum"].toString(), "ok") << line["title"].toString().toStdString();
+        titles.insert(line["title"].toString().toStdString());
+    }
+    std::set<std::string> outputs;
+    for (const SentenceLayout &layout : test::DemoDefinitions().layouts())
+        if (!layout.input)
+            outputs.insert(layout.title);
+    EXPECT_EQ(titles, outputs) << decoded.out.left(300).toStdString();
+
+    receiver.terminate();
+    receiver.waitForFinished(5000);
+    qunsetenv("RVF_EXTRA_PORTS");
 }

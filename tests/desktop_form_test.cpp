@@ -64,6 +64,8 @@ TEST_F(FormTest, ViewModeShowsButDoesNotLetChange)
     EXPECT_EQ(find<QComboBox>("headerText")->currentText(), "GPUSR");
     EXPECT_EQ(find<QComboBox>("headerKind")->currentText(), "Other header");
     EXPECT_TRUE(find<QLineEdit>("formatLine")->text().startsWith("$GPUSR,US1,"));
+    EXPECT_TRUE(find<QLineEdit>("sampleLine")->text().startsWith("$GPUSR,US1,123519,4807.0380,N,"));
+    EXPECT_TRUE(find<QLineEdit>("sampleLine")->isReadOnly());
     EXPECT_FALSE(find<QLineEdit>("title")->isEnabled());
     EXPECT_FALSE(find<QPushButton>("saveMessage")->isEnabled());
     EXPECT_TRUE(form.parameterTree()->isEnabled());
@@ -81,6 +83,7 @@ TEST_F(FormTest, TypingClickingAndSaving)
     EXPECT_EQ(editor.text(TextField::Title), "US2");
     EXPECT_TRUE(find<QPushButton>("saveMessage")->isEnabled());
     EXPECT_EQ(find<QLineEdit>("formatLine")->text().left(11), "$GPUSR,US2,");
+    EXPECT_EQ(find<QLineEdit>("sampleLine")->text().left(18), "$GPUSR,US2,123519,") << "typing the title shows at once";
 
     // The third element: Remove, then the options of what is selected next.
     clickRow(form.parameterTree(), form.parameterModel().index(2, 0));
@@ -152,6 +155,81 @@ TEST_F(FormTest, AddingFromTheFilteredAvailableTree)
     click("addToList");
     EXPECT_EQ(form.parameterModel().index(0, 0, header).data().toString(), "2. Satellite number");
     EXPECT_EQ(form.availableTree()->hasFocus() || QApplication::focusWidget() == form.availableTree(), true);
+}
+
+// An element's options come back whenever the parameter list is clicked or
+// gets the focus, also when its selection stays where it was: a data item
+// chosen in the available tree meanwhile had taken their place. The same
+// holds the other way round for the data item chosen in the available tree.
+TEST_F(FormTest, TheSelectedElementComesBackWhenTheListIsClickedOrFocused)
+{
+    editMessage("FIX");
+    const QModelIndex altitude = form.parameterModel().index(7, 0);
+    ASSERT_TRUE(altitude.data().toString().endsWith("Altitude above mean sea level"));
+    const auto shown = [this] {
+        return QStringList{find<QComboBox>("convertTo")->currentText(),
+                           find<QComboBox>("convertTo")->isEnabled() ? "enabled" : "grey",
+                           find<QLineEdit>("digitsBefore")->text(),
+                           find<QLineEdit>("digitsAfter")->text(),
+                           find<QLabel>("dataType")->text(),
+                           find<QLabel>("dataDescription")->text()};
+    };
+    clickRow(form.parameterTree(), altitude);
+    const QStringList altitudeShown = shown();
+    EXPECT_EQ(altitudeShown.mid(0, 4), (QStringList{"Real number", "enabled", "5", "2"}));
+
+    QModelIndex latitude;
+    for (int row = 0; row < form.availableModel().rowCount() && !latitude.isValid(); ++row)
+        if (form.availableModel().index(row, 0).data().toString() == "Latitude")
+            latitude = form.availableModel().index(row, 0);
+    ASSERT_TRUE(latitude.isValid());
+    const auto chooseLatitude = [&] {
+        clickRow(form.availableTree(), latitude);
+        EXPECT_EQ(find<QLabel>("dataType")->text(), "Latitude");
+        EXPECT_FALSE(find<QComboBox>("convertTo")->isEnabled());
+    };
+
+    chooseLatitude();
+    clickRow(form.parameterTree(), altitude);
+    EXPECT_EQ(shown(), altitudeShown) << "the list clicked after the available tree";
+    clickRow(form.parameterTree(), altitude);
+    EXPECT_EQ(shown(), altitudeShown) << "clicked again";
+
+    chooseLatitude();
+    form.parameterTree()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(shown(), altitudeShown) << "the list given the focus with the keyboard";
+    EXPECT_FALSE(editor.modified()) << "showing is no change";
+}
+
+// The data item's description has a place of its own below "Add to
+// Parameter List": a long one does not push the button and the tree up.
+TEST_F(FormTest, TheAddButtonStaysWhereItIsWhateverTheDescription)
+{
+    editMessage("TIM");
+    AvailableTreeModel &available = form.availableModel();
+    const auto rowOf = [&](const QString &name) {
+        for (int row = 0; row < available.rowCount(); ++row)
+            if (available.index(row, 0).data().toString() == name)
+                return available.index(row, 0);
+        ADD_FAILURE() << name.toStdString();
+        return QModelIndex();
+    };
+    auto *add = find<QPushButton>("addToList");
+    auto *description = find<QLabel>("dataDescription");
+    // The layout follows a changed text once events are served.
+    clickRow(form.availableTree(), rowOf("Day of month"));
+    QApplication::processEvents();
+    const QRect shortOne = add->geometry();
+    const int treeHeight = form.availableTree()->height();
+    clickRow(form.availableTree(), rowOf("Fix quality"));
+    QApplication::processEvents();
+    ASSERT_GT(description->fontMetrics().boundingRect(QRect(0, 0, description->width(), 1000), Qt::TextWordWrap,
+                                                      description->text()).height(),
+              description->fontMetrics().lineSpacing() * 2)
+        << "a description over several lines";
+    EXPECT_EQ(add->geometry(), shortOne);
+    EXPECT_EQ(form.availableTree()->height(), treeHeight);
+    EXPECT_EQ(description->toolTip(), description->text()) << "the whole text, also where the place ends";
 }
 
 // The Multiplier field shows the element's number exactly, so leaving it

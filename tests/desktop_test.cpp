@@ -54,6 +54,43 @@ using namespace rvf::test;
 
 namespace {
 
+// The text of each page of a PDF, as pdftotext lays it out.
+QStringList pageTexts(const QString &pdf)
+{
+    QProcess toText;
+    toText.start("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(toText.waitForFinished(30000));
+    QStringList pages = QString::fromLatin1(toText.readAllStandardOutput()).split('\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Two PDFs hold the same text on every page. `rows`: also wrapped at the
+// same places (a printer of another resolution measures the words a little
+// differently, so a long line may wrap a word earlier or later there).
+void expectSamePages(const QStringList &pages, const QStringList &others, const char *what, bool rows = true)
+{
+    EXPECT_EQ(pages.size(), others.size()) << what;
+    for (qsizetype page = 0; page < std::min(pages.size(), others.size()); ++page) {
+        const QString one = rows ? pages[page] : pages[page].simplified();
+        const QString other = rows ? others[page] : others[page].simplified();
+        EXPECT_EQ(one.toStdString(), other.toStdString()) << what << ", page " << page + 1;
+    }
+}
+
+// "Page size: ..." as pdfinfo tells it.
+QString pageSize(const QString &pdf)
+{
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    EXPECT_TRUE(info.waitForFinished(30000));
+    for (const QString &line : QString::fromLatin1(info.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Page size:"))
+            return line.simplified();
+    return QString();
+}
+
 QString readText(const QString &path)
 {
     QFile file(path);
@@ -194,13 +231,14 @@ TEST_F(DesktopTest, EditMessageTitleAndParameterThenSaveReachesTheFile)
     QTest::mouseClick(optional, Qt::LeftButton);
     EXPECT_FALSE(optional->isChecked());
 
+    // Stored as it was, without a header: only the title changed.
     QTest::mouseClick(control<QAbstractButton>("saveMessage"), Qt::LeftButton);
-    EXPECT_TRUE(nodeTexts().contains(QStringLiteral("RIVAZ,GPS"))) << nodeTexts().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(nodeTexts().contains(QStringLiteral("GPS"))) << nodeTexts().join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(nodeTexts().contains(QStringLiteral("FIX")));
 
     w.action(Command::Save)->trigger();
     const QString saved = readText(dir.filePath(QStringLiteral("demo.mdf")));
-    EXPECT_TRUE(saved.startsWith(QStringLiteral("Command:\r\nRIVAZ,GPS\r\n"))) << saved.left(300).toStdString();
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("Command:\r\nGPS\r\n"))) << saved.left(300).toStdString();
     EXPECT_TRUE(saved.contains(QStringLiteral("[DGPSAGE(03.1AC_REAL)],REFID("))) << saved.left(600).toStdString();
 }
 
@@ -337,19 +375,27 @@ TEST_F(DesktopTest, PrintingAndExportingTheMarkedMessages)
     const int allPages = offeredPages;
     ASSERT_GT(allPages, 2);
     const QString all = printedText();
+    const QStringList printedPages = pageTexts(pdf);
+    EXPECT_EQ(printedPages.size(), allPages);
     range = QPrinter::PageRange;
     w.action(Command::Print)->trigger();
     text = printedText();
     EXPECT_EQ(text.count('\f'), 1) << "one page";
     EXPECT_TRUE(all.split('\f').value(1).trimmed().startsWith(text.trimmed().left(40)));
 
-    // Export as PDF: a name typed without ".pdf" gets it; the pages are those of Print.
+    // Export as PDF: a name typed without ".pdf" gets it; the pages are those
+    // of Print and of rvfutil, page for page, in the one page setup.
     prompter.choose("Export as PDF", dir.filePath("exported"));
     w.action(Command::ExportPdf)->trigger();
-    QProcess toText;
-    toText.start("pdftotext", {dir.filePath("exported.pdf"), "-"});
-    ASSERT_TRUE(toText.waitForFinished(30000));
-    EXPECT_EQ(QString::fromLatin1(toText.readAllStandardOutput()).count('\f'), all.count('\f'));
+    EXPECT_EQ(prompter.chooserFolders.last(), QDir::cleanPath(dir.path())) << "the project's folder";
+    const QStringList exported = pageTexts(dir.filePath("exported.pdf"));
+    expectSamePages(exported, printedPages, "Print", false);
+    QProcess rvfutil;
+    rvfutil.start(QStringLiteral(RVFUTIL_PATH), {"print", projectPath, "--pdf", dir.filePath("rvfutil.pdf")});
+    ASSERT_TRUE(rvfutil.waitForFinished(60000));
+    ASSERT_EQ(rvfutil.exitCode(), 0) << rvfutil.readAllStandardError().toStdString();
+    expectSamePages(exported, pageTexts(dir.filePath("rvfutil.pdf")), "rvfutil print --pdf");
+    EXPECT_EQ(pageSize(dir.filePath("exported.pdf")), pageSize(dir.filePath("rvfutil.pdf")));
     // A target that is not a regular file is refused and left as it is.
     QDir().mkpath(dir.filePath("taken.pdf"));
     prompter.choose("Export as PDF", dir.filePath("taken.pdf"))
@@ -360,10 +406,16 @@ TEST_F(DesktopTest, PrintingAndExportingTheMarkedMessages)
 
 TEST_F(DesktopTest, ReceiverMemoryCountsTheFormsUnsavedEdits)
 {
-    MainWindow &w = openWindow();
+    // Nothing to count before a project is open.
+    MainWindow &w = openWindow(false);
+    QTest::qWait(300);
+    EXPECT_FALSE(w.receiverMemory()->isVisible()) << w.receiverMemory()->text().toStdString();
+    w.openAtStart(projectPath);
+
     const auto expected = [&w] { return receiverMemoryText(descriptorBytesNeeded(w.project().messageDefs())); };
     const QString opened = expected();
     QTRY_COMPARE(w.receiverMemory()->text(), opened);
+    EXPECT_TRUE(w.receiverMemory()->isVisible());
 
     // Removing a parameter in the form shows at once what the message will
     // take, before it is saved.
@@ -474,9 +526,11 @@ TEST_F(DesktopTest, DownloadingTheDemoImageGivesAProjectThatOpensInTheWindow)
     EXPECT_TRUE(w.action(Command::Download)->isEnabled());
     EXPECT_FALSE(w.action(Command::StopConnection)->isEnabled());
 
-    // The download is a project like any other: File > Open shows it.
+    // The download is a project like any other: File > Open shows it. The
+    // news of the download goes with that next command.
     prompter.choose(choosers::openProject().title, target);
     w.action(Command::Open)->trigger();
+    EXPECT_EQ(w.transferStatus()->text(), QString());
     EXPECT_EQ(w.windowTitle(), texts::windowTitle().arg(target, QStringLiteral("back.rdf")));
     EXPECT_EQ(nodeTexts(), uploadedNodes);
     EXPECT_TRUE(w.warningLog().empty()) << w.warningLog().text();
@@ -532,6 +586,10 @@ TEST_F(DesktopTest, UploadWithABlockTheReceiverNeverAnswersEndsWithTheResultText
     EXPECT_FALSE(w.action(Command::StopConnection)->isEnabled());
     EXPECT_FALSE(w.logo()->running());
 
+    // The result stays until the next command, whichever it is.
+    w.action(Command::ShowWarnings)->trigger();
+    EXPECT_EQ(w.transferStatus()->text(), QString());
+
     // Once it has ended, the same key starts a download (declined at the port).
     prompter.answerPort(std::nullopt);
     QSignalSpy downloaded(&w.transfers(), &TransferController::downloadFinished);
@@ -558,12 +616,14 @@ TEST_F(DesktopTest, StoppingADownloadLeavesTheWindowUsable)
     w.action(Command::Open)->trigger();
     EXPECT_FALSE(w.action(Command::Upload)->isEnabled());
 
+    QTRY_COMPARE(w.transferStatus()->text(), transferTexts::downloading());
     prompter.answer(transferTexts::terminateDownload(), Button::Ok);
     QSignalSpy stopped(&w.transfers(), &TransferController::connectionStopped);
     w.action(Command::StopConnection)->trigger();
     EXPECT_FALSE(w.action(Command::StopConnection)->isEnabled()) << "no second stop while the first one waits";
     ASSERT_TRUE(stopped.wait(10000));
     EXPECT_FALSE(w.transfers().busy());
+    EXPECT_EQ(w.transferStatus()->text(), QString()) << "nothing is downloading any more";
     EXPECT_FALSE(w.transferProgress()->isVisible());
     EXPECT_FALSE(w.logo()->running());
     EXPECT_TRUE(w.action(Command::Download)->isEnabled());
@@ -579,14 +639,64 @@ TEST_F(DesktopTest, StoppingADownloadLeavesTheWindowUsable)
     EXPECT_TRUE(w.action(Command::Download)->isEnabled());
 }
 
+// Each project starts the warning window with its own lines: those of the
+// project before it go when another is opened or made.
+TEST_F(DesktopTest, TheWarningWindowShowsTheLinesOfTheProjectOpen)
+{
+    const QString faulty = copyDemoProject(dir.filePath("faulty"));
+    {
+        QFile mdf(dir.filePath("faulty/demo.mdf"));
+        ASSERT_TRUE(mdf.open(QIODevice::Append));
+        mdf.write("Type:\r\noutput,ascii,kelvorn\r\n\f\r\n"); // a block without its title
+    }
+    MainWindow &w = openWindow(false);
+    const auto pane = [&w] { return w.warningPane()->toPlainText(); };
+    w.openAtStart(faulty);
+    ASSERT_TRUE(pane().startsWith("Bad command format")) << pane().toStdString();
+    const QString faultyLines = pane();
+
+    prompter.choose("Open Project", projectPath);
+    w.action(Command::Open)->trigger();
+    EXPECT_EQ(w.project().projectPath(), projectPath);
+    EXPECT_EQ(pane(), "") << "the demo reports nothing";
+
+    prompter.choose("Open Project", faulty);
+    w.action(Command::Open)->trigger();
+    EXPECT_EQ(pane(), faultyLines) << "its own lines, once";
+
+    prompter.choose("New Project", dir.filePath("fresh.prj"))
+        .choose("Attach receiver data file", dir.filePath("demo.rdf"));
+    w.action(Command::New)->trigger();
+    EXPECT_EQ(w.project().projectPath(), dir.filePath("fresh.prj"));
+    EXPECT_EQ(pane(), "");
+
+    // An open that does not happen leaves the lines of the project that stays.
+    w.openAtStart(faulty);
+    prompter.choose("Open Project", dir.filePath("none.prj"))
+        .answer(texts::unableToOpenFile().arg(dir.filePath("none.prj")));
+    w.action(Command::Open)->trigger();
+    EXPECT_EQ(pane(), faultyLines);
+}
+
 // --- the frame ---------------------------------------------------------------------
+
+// At the first start the tree is wide enough for "User Defined Messages".
+TEST_F(DesktopTest, TheFirstStartShowsTheWholeRootOfTheTree)
+{
+    MainWindow &w = openWindow();
+    ASSERT_GE(w.innerSplitter()->sizes().at(0), MainWindow::kProjectPaneWidth);
+    EXPECT_EQ(tree()->model()->index(0, 0).data().toString(), QString::fromLatin1(Project::kRootText));
+    QApplication::processEvents();
+    // The column takes the width of its widest row (the root).
+    EXPECT_LE(tree()->columnWidth(0), tree()->viewport()->width());
+}
 
 TEST_F(DesktopTest, AWarningPaneHiddenAndShownGetsItsHeightBack)
 {
     MainWindow &w = openWindow(false);
     QSplitter *outer = w.outerSplitter();
     EXPECT_EQ(outer->sizes().at(1), MainWindow::kWarningPaneHeight) << "100 pixels when first shown";
-    EXPECT_EQ(w.innerSplitter()->sizes().at(0), MainWindow::kProjectPaneWidth);
+    EXPECT_EQ(w.innerSplitter()->sizes().at(0), w.projectPane()->firstWidth(MainWindow::kProjectPaneWidth));
     EXPECT_TRUE(w.action(Command::ShowWarnings)->isChecked());
 
     outer->setSizes({outer->height() - 160, 160});
@@ -742,6 +852,33 @@ TEST_F(DesktopTest, LayoutAndRecentProjectsAreRememberedBetweenRuns)
     EXPECT_FALSE(w.action(Command::RecentProject2)->isVisible());
     recent->trigger();
     EXPECT_EQ(w.project().projectPath(), projectPath);
+}
+
+// A folder named with an "&": the menu shows the path as it is, and the
+// entry's number is its key.
+TEST_F(DesktopTest, RecentProjectsShowTheirPathsAndAnswerTheirNumbers)
+{
+    const QString rd = copyDemoProject(dir.filePath("R&D"));
+    MainWindow &w = openWindow(false);
+    w.openAtStart(rd);
+    w.openAtStart(projectPath);
+    QAction *second = w.action(Command::RecentProject2);
+    ASSERT_TRUE(second->isVisible());
+    QString shown = RecentProjects::shortened(rd);
+    ASSERT_TRUE(shown.contains("R&D")) << shown.toStdString();
+    EXPECT_EQ(second->text(), "&2 " + shown.replace("&", "&&"));
+    EXPECT_EQ(w.action(Command::RecentProject1)->text().left(3), "&1 ");
+
+    QMenu *file = w.menuBar()->actions().first()->menu();
+    QMenu *recent = nullptr;
+    for (QAction *item : file->actions())
+        if (item->menu() && item->menu()->actions().contains(second))
+            recent = item->menu();
+    ASSERT_NE(recent, nullptr);
+    recent->popup(w.geometry().center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(recent));
+    QTest::keyClick(recent, Qt::Key_2);
+    EXPECT_EQ(w.project().projectPath(), rd);
 }
 
 // --- one running copy ---------------------------------------------------------------
@@ -943,6 +1080,48 @@ TEST(HelpPagesTest, TheBrowserFollowsLinksAndGoesBackAndForward)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("RVF Utility Help - Help Topics"));
 }
 
+// A script asks the program what it is: the answer comes on standard output
+// and the program ends, even where no display could be opened (the xcb
+// platform without an X server would abort the start).
+TEST(DesktopCommandLine, HelpAndVersionAnswerWithoutAWindow)
+{
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString out;
+    };
+    const std::vector<Case> cases = {
+        {{"--version"}, 0, "RVF Utility " RVF_VERSION "\n"},
+        {{"-v"}, 0, "RVF Utility " RVF_VERSION "\n"},
+        {{"--help"}, 0, "Usage: "},
+        {{"-h", "some.prj"}, 0, "Usage: "},
+        {{"--version", "--bogus"}, 2, ""},
+    };
+    for (const Case &c : cases) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(RVF_DESKTOP_PATH), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(30000)) << c.arguments.join(' ').toStdString();
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_EQ(program.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString() << err.toStdString();
+        if (c.out.startsWith("Usage: ")) {
+            EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
+            for (const char *named : {"--version", "--screenshots", "PROJECT"})
+                EXPECT_TRUE(out.contains(named)) << named;
+        } else {
+            EXPECT_EQ(out, c.out);
+        }
+        if (c.exitCode == 2) {
+            EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        }
+    }
+}
+
 TEST(SingleInstanceTest, ASecondStartIsRefusedAndRaisesTheFirst)
 {
     userSettings()->clear();
@@ -961,6 +1140,12 @@ TEST(SingleInstanceTest, ASecondStartIsRefusedAndRaisesTheFirst)
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(second.readAllStandardError().contains("Application is already running."));
     QTRY_COMPARE(raised.count(), 1);
+
+    // Once the first copy's window has closed, a new start is a copy of its
+    // own, while the first one is still ending.
+    first.release();
+    SingleInstance next(SingleInstance::userServerName());
+    EXPECT_TRUE(next.claim());
 }
 
 } // namespace

@@ -436,6 +436,10 @@ TEST(DesktopPrompterTest, FileChoosersMatchTheirPatternsInAnyCase)
     EXPECT_EQ(dialog->defaultSuffix(), "prj");
     EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(DesktopPrompter::fileDialog(choosers::dataFile(), nullptr)->fileMode(), QFileDialog::ExistingFile);
+    // It starts in the folder the chooser names.
+    FileChooser inFolder = choosers::openProject();
+    inFolder.folder = QString::fromStdString(test::examplePath("demo"));
+    EXPECT_EQ(DesktopPrompter::fileDialog(inFolder, nullptr)->directory().absolutePath(), inFolder.folder);
 
     const QStringList filters = dialog->nameFilters();
     ASSERT_EQ(filters.size(), 2);

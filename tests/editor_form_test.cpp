@@ -113,11 +113,13 @@ TEST_F(EditorTest, ShowingAMessageFillsTheFormInViewMode)
                             Control::ConvertTo, Control::HeaderKind, Control::Cancel})
         EXPECT_FALSE(editor.isEnabled(control));
 
-    // Kelvorn messages show the maker's header and its commands.
+    // Kelvorn messages show the maker's commands and offer its header text;
+    // a bare title shows no header text, as the receiver sends no header.
     ASSERT_TRUE(project.selectNode(TreeNode{entry("FIX")}));
     EXPECT_EQ(editor.headerKind(), HeaderKind::Kelvorn);
-    EXPECT_EQ(editor.text(TextField::HeaderText), "RIVAZ");
+    EXPECT_EQ(editor.text(TextField::HeaderText), "");
     EXPECT_EQ(editor.text(TextField::Title), "FIX");
+    EXPECT_TRUE(editor.formatLine().starts_with("$FIX,UTC time")) << editor.formatLine();
     EXPECT_EQ(editor.text(TextField::QueryCommand), "$PKELQ,FIX");
     EXPECT_EQ(editor.text(TextField::SetCommand), "$PKELS,RVF,FIX");
     EXPECT_EQ(editor.headerTexts(), (QStringList{"GPUSR", "RIVAZ"}));
@@ -195,7 +197,7 @@ TEST_F(EditorTest, SavingKeepsWhatTheFormHasNoControlFor)
     EXPECT_TRUE(cfg.has(MessageFlags::Input));
     EXPECT_FALSE(cfg.has(MessageFlags::Output));
     EXPECT_EQ(cfg.identifier(), "42");
-    EXPECT_EQ(cfg.title(), "RIVAZ,CFG");
+    EXPECT_EQ(cfg.title(), "CFG");
     std::string text;
     writeMessageDef(cfg, text);
     EXPECT_NE(text.find("Constants:\r\nMODE=2,RATE=10,DGPSEN\r\n"), std::string::npos) << text;
@@ -227,6 +229,43 @@ TEST_F(EditorTest, SavingKeepsWhatTheFormHasNoControlFor)
     EXPECT_EQ(usr.ack, "RIVAZ,ACK");
     EXPECT_TRUE(usr.has(MessageFlags::KelvornHeader));
     EXPECT_FALSE(usr.queryCommand);
+}
+
+// A stored title keeps its form whatever else is edited: the sentence the
+// receiver sends (and so the memory the message takes) stays as it was. Only a
+// change of the header kind (or, under another header, of its text) changes it.
+TEST_F(EditorTest, SavingKeepsTheFormOfTheStoredTitle)
+{
+    entry("TIM")->def.setTitle("RIVAZ,TIM");
+    struct Case {
+        const char *stored;
+        const char *headerShown;
+        const char *sentence; // the head of the format line
+    };
+    const std::vector<Case> cases = {
+        {"FIX", "", "$FIX,"},
+        {"RIVAZ,TIM", "RIVAZ", "$RIVAZ,TIM,"},
+        {"GPUSR,US1", "GPUSR", "$GPUSR,US1,"},
+        {"PAUX,R07", "PAUX", "$PAUX,R07,"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        MessageDef &message = edit(c.stored);
+        EXPECT_EQ(editor.text(TextField::HeaderText), c.headerShown);
+        type(TextField::Description, "only the description changed");
+        ASSERT_TRUE(editor.saveCommand());
+        EXPECT_EQ(message.title(), c.stored);
+        EXPECT_TRUE(editor.formatLine().starts_with(c.sentence)) << editor.formatLine();
+        EXPECT_EQ(writtenAndReadBack(message).title(), c.stored);
+    }
+
+    // The user takes the maker's header: now the title carries it.
+    MessageDef &fix = edit("FIX");
+    editor.chooseHeaderKind(HeaderKind::Other);
+    editor.chooseHeaderKind(HeaderKind::Kelvorn);
+    EXPECT_EQ(editor.text(TextField::HeaderText), "RIVAZ");
+    ASSERT_TRUE(editor.saveCommand());
+    EXPECT_EQ(fix.title(), "RIVAZ,FIX");
 }
 
 TEST_F(EditorTest, HeaderTextsMatchWholeNeverByPrefix)
@@ -356,7 +395,7 @@ TEST_F(EditorTest, MessageTypeSwitchResetsEveryConversion)
 {
     MessageDef &sky = edit("SVS");
     editor.chooseMessageType(MessageEditor::MessageType::Binary);
-    EXPECT_EQ(editor.formatLine(), "$RIVAZ,SVS<Binary>");
+    EXPECT_EQ(editor.formatLine(), "$SVS<Binary>");
     // Each element shown now takes its type's binary default.
     const ParameterTree &tree = editor.parameters();
     for (int i = 0; i < tree.displayCount(); ++i) {
@@ -486,7 +525,7 @@ TEST_F(EditorTest, EditedMessageSurvivesSaveAndReopen)
     ASSERT_TRUE(editor.selectParameter(NodePath{0, -1})) << "leaving the element stores its fields";
     editor.setText(TextField::Title, "tix");
     ASSERT_TRUE(editor.saveCommand());
-    EXPECT_EQ(tim.title(), "RIVAZ,TIX");
+    EXPECT_EQ(tim.title(), "TIX");
     ASSERT_TRUE(project.saveProject());
 
     WarningLog log2;
@@ -495,7 +534,7 @@ TEST_F(EditorTest, EditedMessageSurvivesSaveAndReopen)
     EditedProject second(prompter2, frame, clipboard, log2, headers2);
     Project &reopened = second.project;
     ASSERT_EQ(reopened.openProject(demoPath), OpenResult::Opened);
-    const MessageEntry *found = reopened.findMessage("RIVAZ,TIX");
+    const MessageEntry *found = reopened.findMessage("TIX");
     ASSERT_TRUE(found);
     const MessageDef *saved = &found->def;
     std::string written, expected;
@@ -603,5 +642,42 @@ TEST_F(EditorTest, FormEditsReachTheFileWhereverTheCaretIs)
     type(TextField::Description, "kept");
     prompter.answer(editorTexts::saveEdits().arg("TIM"), Button::Yes);
     EXPECT_FALSE(project.undoCommand());
-    EXPECT_EQ(entry("RIVAZ,TIM")->def.description, "kept") << "stored under the maker's header";
+    EXPECT_EQ(entry("TIM")->def.description, "kept");
+}
+
+TEST_F(EditorTest, TheSampleSentenceFollowsEveryEdit)
+{
+    edit("GPUSR,US1");
+    const std::string shown = editor.sampleLine();
+    EXPECT_TRUE(shown.starts_with("$GPUSR,US1,123519,4807.0380,N,01131.0000,E,012.5,123.4,")) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3, 1), "*");
+
+    auto expectSample = [this](std::string_view start) {
+        EXPECT_TRUE(editor.sampleLine().starts_with(start)) << editor.sampleLine();
+    };
+    ASSERT_TRUE(editor.selectParameter(NodePath{0, -1}));
+    editor.chooseFormat(1); // HHMMSS.SS
+    expectSample("$GPUSR,US1,123519.00,4807.0380,");
+    // Digits, sign and multiplier of Speed over ground (12.5 knots).
+    ASSERT_TRUE(editor.selectParameter(NodePath{5, -1}));
+    editor.setText(TextField::DigitsAfter, "3");
+    ASSERT_TRUE(editor.commitOption(OptionField::DigitsAfter));
+    expectSample("$GPUSR,US1,123519.00,4807.0380,N,01131.0000,E,012.500,");
+    editor.setMandatorySign(true);
+    editor.setText(TextField::Multiplier, "1.852");
+    ASSERT_TRUE(editor.commitOption(OptionField::Multiplier));
+    expectSample("$GPUSR,US1,123519.00,4807.0380,N,01131.0000,E,+023.150,");
+    // Order, header and title.
+    ASSERT_TRUE(editor.selectParameter(NodePath{2, -1}));
+    ASSERT_TRUE(editor.moveParameterUp());
+    expectSample("$GPUSR,US1,123519.00,N,4807.0380,");
+    type(TextField::HeaderText, "GPXYZ");
+    type(TextField::Title, "US2");
+    expectSample("$GPXYZ,US2,123519.00,N,");
+    // Binary: the packed bytes, readable.
+    editor.chooseMessageType(MessageEditor::MessageType::Binary);
+    expectSample("$GPXYZ,US2,\\x");
+    // Cancel puts the stored message's sample back.
+    editor.cancel();
+    EXPECT_EQ(editor.sampleLine(), shown);
 }

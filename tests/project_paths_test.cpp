@@ -178,7 +178,10 @@ TEST(RecentProjects, DisplayTextIsNumberedAndShort)
         EXPECT_EQ(shortened, c.expected) << c.path.toStdString();
         EXPECT_LE(shortened.size(), 30);
     }
+    // The number is the mnemonic; an "&" of the path is shown, not taken for one.
     RecentProjects recent;
     recent.add("/p/demo.prj");
-    EXPECT_EQ(recent.displayText(0), "&1 /p/demo.prj");
+    recent.add("/p/R&D/a&&b.prj");
+    EXPECT_EQ(recent.displayText(0), "&1 /p/R&&D/a&&&&b.prj");
+    EXPECT_EQ(recent.displayText(1), "&2 /p/demo.prj");
 }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -162,7 +163,8 @@ TEST_F(ProjectTest, UsersRoadThroughTheDemo)
     EXPECT_EQ(project.messageFileName(), "copy.mdf");
     EXPECT_EQ(project.dataFileName(), "..\\..\\proj\\demo.rdf");
     EXPECT_EQ(fileBytes(copy), "[MDF File]\r\nFilename=copy.mdf\r\n[DATA File]\r\nFilename=..\\..\\proj\\demo.rdf\r\n");
-    EXPECT_EQ(frame.windowTitle, "RVF Utility - [" + copy + "], Data File - [..\\..\\proj\\demo.rdf]");
+    // The file keeps the stored form; the title shows the path as this system writes it.
+    EXPECT_EQ(frame.windowTitle, "RVF Utility - [" + copy + "], Data File - [../../proj/demo.rdf]");
     EXPECT_EQ(fileBytes(prj.chopped(3) + "mdf"),
               QByteArray::fromStdString(test::readBytes(test::examplePath("demo/demo.mdf"))));
 
@@ -220,6 +222,63 @@ TEST_F(ProjectTest, ProjectFileWithoutDataSection)
     EXPECT_EQ(PrivateProfile::read(broken, "DATA File", "Filename"), QByteArray("..\\proj\\demo.rdf"));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"File reading error : " + broken.toStdString(),
                                                      "File opening error : " + dataPath.toStdString()}));
+}
+
+// A project file made on Windows names its files with "\\": shown here,
+// they read as paths of this system; the file itself keeps its form.
+TEST_F(ProjectTest, StoredPathsAreShownWithThisSystemsSeparators)
+{
+    copyDemo("data");
+    const QString prj = dir.filePath("proj/win.prj");
+    const QByteArray stored = "[MDF File]\r\nFilename=sub\\win.mdf\r\n[DATA File]\r\nFilename=..\\data\\none.rdf\r\n";
+    writeBytes(prj, stored);
+    const QString shownData = dir.filePath("proj/../data/none.rdf");
+    prompter.answer(QString("Can't find data file %1.\n Attach new file?").arg(shownData), Button::No)
+        .answer("Unable to open file " + dir.filePath("proj/sub/win.mdf") + ".");
+    EXPECT_EQ(project.openProject(prj), OpenResult::Opened);
+    EXPECT_EQ(frame.windowTitle, "RVF Utility - [" + prj + "], Data File - [../data/none.rdf]");
+    EXPECT_EQ(log.lines().front(), "File opening error : " + shownData.toStdString());
+    EXPECT_EQ(project.dataFileName(), "..\\data\\none.rdf");
+    EXPECT_EQ(fileBytes(prj), stored);
+}
+
+// The choosers start where the user works: the open project's folder, else
+// the folder chosen in last (also in an earlier run).
+TEST_F(ProjectTest, FileChoosersStartInTheProjectsFolderElseTheOneUsedLast)
+{
+    const QString prj = copyDemo();
+    const QString folder = dir.filePath("proj");
+    prompter.choose("Open Project", prj);
+    project.openProjectCommand();
+    ASSERT_EQ(project.projectPath(), prj);
+    EXPECT_EQ(prompter.chooserFolders.last(), "") << "nothing known yet: where the platform likes";
+    EXPECT_EQ(project.chooserFolder().lastUsed(), folder);
+
+    prompter.choose("Open Project", std::nullopt).choose("Save Project As", std::nullopt);
+    project.openProjectCommand();
+    project.saveProjectAs();
+    EXPECT_EQ(prompter.chooserFolders.mid(1), (QStringList{folder, folder}));
+
+    // New: the data file is looked for beside the project being made.
+    QDir().mkpath(dir.filePath("new"));
+    prompter.choose("New Project", dir.filePath("new/n.prj")).choose("Attach receiver data file", std::nullopt);
+    project.newProject();
+    EXPECT_EQ(prompter.chooserFolders.mid(3), (QStringList{folder, dir.filePath("new")}));
+
+    // The next run, with no project open, starts where this one chose last.
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    project.chooserFolder().save(settings);
+    EXPECT_EQ(settings.value("File Choosers/Folder").toString(), dir.filePath("new"));
+    test::ScriptedPrompter prompter2;
+    test::ScriptedEditor editor2;
+    test::MemoryClipboard clipboard2;
+    test::CommandRecorder frame2;
+    WarningLog log2;
+    Project next(prompter2, editor2, clipboard2, frame2, log2);
+    next.chooserFolder().load(settings);
+    prompter2.choose("Open Project", std::nullopt);
+    next.openProjectCommand();
+    EXPECT_EQ(prompter2.chooserFolders, QStringList{dir.filePath("new")});
 }
 
 TEST_F(ProjectTest, OpenFailuresKeepTheOpenProject)
@@ -308,6 +367,8 @@ TEST_F(ProjectTest, NewProject)
     EXPECT_EQ(project.projectPath(), dir.filePath("new/fresh.prj"));
     EXPECT_EQ(project.messageFileName(), "fresh.mdf");
     EXPECT_EQ(project.dataFileName(), "..\\proj\\demo.rdf");
+    EXPECT_EQ(frame.windowTitle,
+              "RVF Utility - [" + dir.filePath("new/fresh.prj") + "], Data File - [../proj/demo.rdf]");
     EXPECT_TRUE(project.messages().empty());
     EXPECT_TRUE(project.modified());
     EXPECT_EQ(project.dictionary().size(), 82u);
@@ -523,7 +584,7 @@ TEST_F(ProjectTest, AttachDataFile)
     project.attachDataFile();
     EXPECT_TRUE(project.modified());
     EXPECT_EQ(project.dataFileName(), "..\\other\\demo.rdf");
-    EXPECT_EQ(frame.windowTitle, "RVF Utility - [" + prj + "], Data File - [..\\other\\demo.rdf]");
+    EXPECT_EQ(frame.windowTitle, "RVF Utility - [" + prj + "], Data File - [../other/demo.rdf]");
     EXPECT_EQ(project.messages().size(), 13u);
 
     // A data file that lacks LAT: the messages using it are offered for deletion.

@@ -2,16 +2,14 @@
 // sentences rendered and read back, the reasons a sentence does not read,
 // binary framing, and the scanner that cuts captured output into sentences.
 
-#include "BlockReader.h"
-#include "DataFileReader.h"
 #include "FieldCodec.h"
-#include "MessageFileReader.h"
 #include "SampleValues.h"
 #include "Sentence.h"
 #include "SentenceChecksum.h"
 #include "SentenceScanner.h"
 #include "TestSupport.h"
 #include "TypeTables.h"
+#include "support/DemoLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -559,20 +557,9 @@ TEST_F(SentenceTest, AReusedReadingKeepsNothingOfTheSentenceBefore)
 // The demo's messages: every one has a sample that reads back.
 TEST(DemoSentences, EverySampleHasAValidChecksumAndReadsBack)
 {
-    DataDictionary dictionary;
-    const std::string rdf = test::readBytes(test::examplePath("demo/demo.rdf"));
-    BlockReader dataReader(rdf);
-    loadDataDictionary(dataReader, dictionary, ReportContext{});
-    const std::string mdf = test::readBytes(test::examplePath("demo/demo.mdf"));
-    BlockReader messageReader(mdf);
-    std::vector<MessageDef> messages = readMessages(messageReader, ReportContext{});
-    ASSERT_GT(messages.size(), 10u);
-
-    std::vector<SentenceLayout> layouts;
-    for (MessageDef &message : messages) {
-        linkItems(message, dictionary);
-        layouts.push_back(layoutOf(message));
-    }
+    const test::DemoDefinitions demo;
+    ASSERT_GT(demo.messages.size(), 10u);
+    const std::vector<SentenceLayout> layouts = demo.layouts();
     for (const SentenceLayout &layout : layouts) {
         SCOPED_TRACE(layout.title);
         ASSERT_TRUE(layout.complete());

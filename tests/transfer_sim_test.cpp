@@ -8,8 +8,10 @@
 #include "TestSupport.h"
 #include "TransferController.h"
 #include "TransferTexts.h"
-#include "support/Simulator.h"
+#include "SentenceScanner.h"
+#include "support/DemoLayouts.h"
 #include "support/DemoProject.h"
+#include "support/Simulator.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedLinks.h"
 #include "support/StandInLink.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -187,6 +190,7 @@ TEST_F(TransferTest, DownloadFailures)
         ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
         prompter.expectDone();
         EXPECT_FALSE(controller->lastDownloadStored());
+        EXPECT_EQ(frame.statusTexts.last(), "") << "the message told the end; no progress text stays";
     }
 }
 
@@ -291,6 +295,7 @@ TEST_F(TransferTest, DownloadStoppedOrNotSaved)
         EXPECT_LT(done, total);
         EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
         EXPECT_EQ(frame.state(ID_STOP_CONNECTION), false);
+        EXPECT_EQ(frame.statusTexts.last(), "") << "no \"Downloading RVF data...\" after the stop";
     }
     {
         // No port chosen, or none to choose: nothing further either way.
@@ -342,6 +347,10 @@ TEST_F(TransferTest, UploadResultsFromTheirCauses)
         EXPECT_EQ(result, c.result);
         prompter.expectDone();
         EXPECT_EQ(frame.state(ID_UPLOAD), true);
+        // The result stays in the status bar until the user's next command.
+        EXPECT_EQ(frame.statusTexts.last(), TransferController::uploadResultText(c.result));
+        controller->dismissResult();
+        EXPECT_EQ(frame.statusTexts.last(), "");
     }
 }
 
@@ -473,6 +482,61 @@ TEST_F(TransferTest, StopAnUpload)
     EXPECT_FALSE(frame.statusTexts.contains("Loading: 100%"));
 }
 
+// A slow line takes its time for every byte, both ways: a ping and its pong
+// are 32 bytes, 267 ms at 1200 baud, more than the 250 ms a receiver has to
+// answer. Every wait of the link counts the bytes still to cross on top of its
+// own allowance, so a receiver is found, written and read back at every rate,
+// with the time-outs as the program has them (not stretched for the tests).
+TEST_F(TransferTest, EveryRateConnectsUploadsAndDownloads)
+{
+    const QByteArray scale = qgetenv("RVF_LINK_TIMEOUT_SCALE");
+    qputenv("RVF_LINK_TIMEOUT_SCALE", "1");
+    const auto restoreScale = qScopeGuard([&] { qputenv("RVF_LINK_TIMEOUT_SCALE", scale); });
+    // A project of one message over two data items: its image crosses even
+    // 1200 baud in a few seconds (the demo's would take minutes).
+    const QString target = dir.filePath("small");
+    QDir().mkpath(target);
+    const std::pair<const char *, QByteArray> files[] = {
+        {"small.prj", "[MDF File]\r\nFilename=small.mdf\r\n[DATA File]\r\nFilename=small.rdf\r\n"},
+        {"small.rdf", "Data:\r\nLatitude\r\nIdentifier:\r\nLAT\r\nType:\r\nT_LAT\r\n\r\n"
+                      "Data:\r\nLatitude hemisphere\r\nIdentifier:\r\nLATHEM\r\nType:\r\nT_LATHEM\r\n\r\n"},
+        {"small.kel", "GGA\r\n"},
+        {"small.mdf", "Command:\r\nPOS\r\n\r\nType:\r\noutput,ascii,kelvorn\r\n\r\nSetting parameters:\r\n"
+                      "LAT(AC_LAT),LATHEM(AC_LATHEM)\r\n\f\r\n"},
+    };
+    for (const auto &[name, bytes] : files) {
+        QFile file(target + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    ASSERT_EQ(project.openProject(target + "/small.prj"), OpenResult::Opened);
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_LT(fileBytes(*image).size(), 400);
+
+    for (const QString rate : {"1200", "4800", "115200"}) {
+        SCOPED_TRACE(rate.toStdString());
+        const QString stored = dir.filePath("stored-" + rate + ".img");
+        Simulator receiver({"--pace", "--baud", rate, "--store", stored});
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), rate}).answer("Loading successfully complete.");
+        int result = -1;
+        QObject context;
+        QObject::connect(controller.get(), &TransferController::uploadFinished, &context, [&](int code) { result = code; });
+        ASSERT_TRUE(runUntil(&TransferController::uploadFinished, [&] { controller->startUpload(*image); }));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(fileBytes(stored), fileBytes(*image));
+
+        const QString back = dir.filePath("back-" + rate + ".prj");
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), rate}).choose("Save downloaded RVF data to Project", back);
+        ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+        prompter.expectDone();
+        ASSERT_TRUE(controller->lastDownloadStored());
+        EXPECT_EQ(fileBytes(dir.filePath("back-" + rate + ".mdf")), fileBytes(target + "/small.mdf"));
+        EXPECT_TRUE(frame.statusTexts.contains("Receiver is detected on " + receiver.pty() + " on " +
+                                               (rate.toInt() < 9600 ? QString("9600") : rate) + " baudrate."));
+    }
+}
+
 // The paced line carries both directions at its rate, as a serial line does:
 // a ping has to cross it before the answer can start, so the whole exchange
 // takes at least the line time of both (10 bits a byte). A line that handed
@@ -594,6 +658,203 @@ TEST_F(TransferTest, APortWithoutPermissionSaysSoAndNamesTheRemedy)
     // never suggested.
     EXPECT_TRUE(transferTexts::portPermission(port, "uucp").contains("usermod -aG uucp"));
     EXPECT_TRUE(transferTexts::portPermission(port, "root").contains("usermod -aG dialout"));
+}
+
+namespace {
+
+// "$" body "*" checksum CR LF, as a program sends a sentence.
+std::string sentenceOf(const std::string &body)
+{
+    unsigned sum = 0;
+    for (char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char tail[6];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+// A program at the other end of the simulator's line, at the line's speed:
+// it sends sentences and hears the receiver's, cut as decode cuts them.
+class LineUser {
+public:
+    explicit LineUser(const QString &pty) : fd_(::open(pty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+        EXPECT_GE(fd_, 0);
+        termios tio{};
+        if (fd_ >= 0 && ::tcgetattr(fd_, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            ::tcsetattr(fd_, TCSANOW, &tio);
+        }
+    }
+    ~LineUser()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    LineUser(const LineUser &) = delete;
+    LineUser &operator=(const LineUser &) = delete;
+
+    void send(const std::string &body)
+    {
+        const std::string bytes = sentenceOf(body);
+        ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    struct Heard {
+        std::string title; // a message of the demo, or empty
+        std::string bytes;
+    };
+    // The next unit the line carries; nullopt when nothing whole comes within 10 s.
+    std::optional<Heard> next()
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ScannedUnit unit;
+        while (!scanner_.next(unit)) {
+            if (elapsed.elapsed() > 10000)
+                return std::nullopt;
+            pollfd pfd{fd_, POLLIN, 0};
+            if (::poll(&pfd, 1, 100) > 0) {
+                char buffer[4096];
+                const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+                if (got > 0)
+                    scanner_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+            }
+        }
+        return Heard{unit.layout ? unit.layout->title : std::string(), std::string(unit.bytes)};
+    }
+
+    const SentenceCatalog &catalog() const { return catalog_; }
+
+private:
+    int fd_;
+    SentenceCatalog catalog_{test::DemoDefinitions().layouts()};
+    SentenceScanner scanner_{catalog_};
+};
+
+} // namespace
+
+// The stored messages answer for themselves: a query gets one sentence of
+// its message (the maker's query with the title, or the message's own), a
+// set command of an input message its ack, or its nak when it does not read
+// as the message; what was set is what a query then gives back.
+TEST_F(TransferTest, TheReceiverAnswersQueriesAndSetCommands)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    Simulator receiver({"--image", *image, "--rate", "0"}); // answers only
+    LineUser line(receiver.pty());
+
+    const std::string cfg = "CFG,2,10,,15,ON,OFF,Y,N,B,9600,FFFFFFFF";
+    const std::string ackCfg = sentenceOf("RIVAZ,ACK,CFG"), nakCfg = sentenceOf("RIVAZ,NAK,CFG");
+    struct Exchange {
+        std::string send;
+        std::string title; // the message of the one sentence that answers
+        std::string exact; // or the answer itself; both empty: no answer
+    };
+    const std::vector<Exchange> exchanges = {
+        {"PKELQ,FIX", "FIX", ""},
+        {"PUSRQ,US1", "GPUSR,US1", ""},       // the message's own query command
+        {"PKELQ,GPUSR,US1", "GPUSR,US1", ""}, // the maker's, with the stored title
+        {"PKELQ,US1", "GPUSR,US1", ""},       // or the short one
+        {"PAUXQ,R07", "PAUX,R07", ""},
+        {"PKELQ,BSV", "BSV", ""},             // a binary message
+        {"PKELQ,XYZ", "", ""},                // no such message: no answer
+        {cfg, "", ackCfg},                    // an input message's own sentence sets it
+        {"PKELQ,CFG", "", sentenceOf(cfg)},
+        {"CFG,2,10,,xx,ON,OFF,Y,N,B,9600,FFFFFFFF", "", nakCfg},  // not a number
+        {"CFG,3,10,,15,ON,OFF,Y,N,B,9600,FFFFFFFF", "", nakCfg},  // not the stored constant
+        {"CFG,2,10,,,ON,OFF,Y,N,B,9600,FFFFFFFF", "", nakCfg},    // a required setting empty
+        {"CFG,2,10,,15", "", nakCfg},                             // too few fields
+        {"PKELQ,CFG", "", sentenceOf(cfg)},                       // refused: nothing changed
+        {"PKELS,RVF,SIT,0002,1.500,", "", sentenceOf("RIVAZ,ACK,SIT")}, // the maker's set command
+        {"PKELQ,SIT", "", sentenceOf("SIT,0002,01.500,7")},      // the empty optional kept its value
+    };
+    for (const Exchange &e : exchanges) {
+        SCOPED_TRACE(e.send);
+        line.send(e.send);
+        if (e.title.empty() && e.exact.empty())
+            continue; // the next exchange's answer comes first
+        const auto heard = line.next();
+        ASSERT_TRUE(heard.has_value());
+        if (!e.exact.empty()) {
+            EXPECT_EQ(heard->bytes, e.exact);
+            continue;
+        }
+        EXPECT_EQ(heard->title, e.title) << heard->bytes;
+        ReadSentence read;
+        const SentenceLayout *layout = readSentence(line.catalog(), heard->bytes, read);
+        ASSERT_NE(layout, nullptr);
+        EXPECT_FALSE(read.error.has_value()) << read.error->text();
+        EXPECT_EQ(read.checksum, ChecksumState::Ok);
+    }
+}
+
+// The receiver's own output crosses a paced line at the line's speed too: a
+// round of the demo's messages (about 1,100 bytes) takes over a second at
+// 9600 baud, where an unpaced line would hand it over at once.
+TEST_F(TransferTest, TheReceiversOwnOutputIsPaced)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    Simulator receiver({"--image", *image, "--pace", "--baud", "9600"});
+    const int fd = ::open(receiver.pty().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    QByteArray heard;
+    qint64 firstAt = -1, lastAt = -1, firstChunk = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < 3500) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 50) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            continue;
+        if (firstAt < 0)
+            firstAt = elapsed.nsecsElapsed(), firstChunk = got;
+        lastAt = elapsed.nsecsElapsed();
+        heard.append(buffer, got);
+    }
+    ::close(fd);
+    ASSERT_GT(heard.size(), 1000) << heard.toStdString();
+    EXPECT_GE(lastAt - firstAt, (heard.size() - firstChunk) * 10 * 1'000'000'000LL / 9600);
+}
+
+// A receiver that talks on its own does not disturb a program that connects
+// to it: a download and an upload both work while it sends 50 rounds a
+// second, its output paused while they talk and resumed after.
+TEST_F(TransferTest, TransfersWhileTheReceiverTalks)
+{
+    const QString target = openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    const QString stored = dir.filePath("stored.img");
+    ASSERT_TRUE(QFile::copy(*image, stored));
+    Simulator receiver({"--image", *image, "--store", stored, "--rate", "50"});
+
+    const QString downloaded = dir.filePath("back/proj.prj");
+    QDir().mkpath(dir.filePath("back"));
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"})
+        .choose("Save downloaded RVF data to Project", downloaded);
+    ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+    EXPECT_TRUE(controller->lastDownloadStored());
+    EXPECT_EQ(fileBytes(dir.filePath("back/proj.mdf")), fileBytes(target + "/demo.mdf"));
+
+    QFile::remove(stored);
+    prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"}).answer("Loading successfully complete.");
+    ASSERT_TRUE(runUntil(&TransferController::uploadFinished, [&] { controller->startUpload(*image); }));
+    EXPECT_EQ(fileBytes(stored), fileBytes(*image));
+    prompter.expectDone();
+
+    // And it talks again.
+    LineUser line(receiver.pty());
+    const auto heard = line.next();
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_FALSE(heard->title.empty()) << heard->bytes;
 }
 
 int main(int argc, char **argv)

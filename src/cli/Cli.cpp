@@ -14,6 +14,8 @@ int printMdf(const QStringList &arguments);
 int check(const QStringList &arguments);
 int print(const QStringList &arguments);
 int show(const QStringList &arguments);
+int sample(const QStringList &arguments);
+int decode(const QStringList &arguments);
 int build(const QStringList &arguments);
 int inspect(const QStringList &arguments);
 int ports(const QStringList &arguments);
@@ -36,6 +38,8 @@ const Command commands[] = {
     {"check", "Open a project and check that every parameter has its data item", check},
     {"print", "Print what printing all messages of a project puts on paper", print},
     {"show", "Show messages of a project as the editor form shows them, as JSON", show},
+    {"sample", "Print the sentence the receiver sends for each output message, with sample values", sample},
+    {"decode", "Decode captured receiver output by a project's messages, one JSON object a line", decode},
     {"build", "Check a project and build its receiver image and listing", build},
     {"inspect", "Decode a receiver image; optionally extract its packed files", inspect},
     {"ports", "List the serial ports a transfer may use", ports},
@@ -49,7 +53,7 @@ QString usage()
     for (const Command &command : commands)
         text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name), -10).arg(
             QString::fromLatin1(command.summary));
-    text += QStringLiteral("\n'rvfutil COMMAND --help' describes a command.\n"
+    text += QStringLiteral("\n'rvfutil COMMAND --help' describes a command; 'rvfutil --version' names the version.\n"
                            "Exit status: 0 success, 1 the check failed, 2 bad usage or unreadable input.\n");
     return text;
 }
@@ -65,6 +69,10 @@ int run(const QStringList &arguments)
     const QString name = arguments.at(1);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         writeOut(usage().toLocal8Bit());
+        return ExitOk;
+    }
+    if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
+        writeOut(QByteArrayLiteral("rvfutil " RVF_VERSION "\n"));
         return ExitOk;
     }
     for (const Command &command : commands) {

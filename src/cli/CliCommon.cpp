@@ -23,7 +23,8 @@ void failUsage(const QString &text) { writeErr("rvfutil: " + text.toLocal8Bit() 
 
 std::optional<int> parseCommandLine(QCommandLineParser &parser, const QStringList &arguments,
                                     const QString &description,
-                                    const std::vector<std::pair<QString, QString>> &positionals)
+                                    const std::vector<std::pair<QString, QString>> &positionals,
+                                    std::size_t optional)
 {
     parser.setApplicationDescription(description);
     const QCommandLineOption help = parser.addHelpOption();
@@ -38,10 +39,12 @@ std::optional<int> parseCommandLine(QCommandLineParser &parser, const QStringLis
         return ExitOk;
     }
     const qsizetype given = parser.positionalArguments().size();
-    if (given != static_cast<qsizetype>(positionals.size())) {
+    const auto most = static_cast<qsizetype>(positionals.size());
+    const auto least = most - static_cast<qsizetype>(optional);
+    if (given < least || given > most) {
+        const QString expected = least == most ? QString::number(most) : QStringLiteral("%1 to %2").arg(least).arg(most);
         failUsage(QStringLiteral("%1 expects %2 argument(s), got %3; see --help")
-                      .arg(arguments.value(0))
-                      .arg(positionals.size())
+                      .arg(arguments.value(0), expected)
                       .arg(given));
         return ExitBadInput;
     }

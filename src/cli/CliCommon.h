@@ -26,12 +26,14 @@ void writeErr(const QByteArray &bytes);
 // "rvfutil: TEXT" on standard error.
 void failUsage(const QString &text);
 
-// Parses a command's arguments with the given positional names; prints help
-// (and returns ExitOk) or an error (ExitBadInput) and returns that code, or
-// nullopt when the command should go on.
+// Parses a command's arguments with the given positional names (the last
+// `optional` of them may be left out); prints help (and returns ExitOk) or an
+// error (ExitBadInput) and returns that code, or nullopt when the command
+// should go on.
 std::optional<int> parseCommandLine(QCommandLineParser &parser, const QStringList &arguments,
                                     const QString &description,
-                                    const std::vector<std::pair<QString, QString>> &positionals);
+                                    const std::vector<std::pair<QString, QString>> &positionals,
+                                    std::size_t optional = 0);
 
 // The positional argument of the commands that take a project file.
 const std::vector<std::pair<QString, QString>> &projectArgument();

@@ -74,4 +74,26 @@ QJsonArray linesToJson(const std::vector<std::string> &lines)
     return array;
 }
 
+void appendJsonString(std::string &out, std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    out.push_back('"');
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(ch);
+        } else if (c < 0x20) {
+            const char escape[] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 0x0F]};
+            out.append(escape, sizeof escape);
+        } else {
+            out.push_back(ch);
+        }
+    }
+    out.push_back('"');
+}
+
 } // namespace rvf::cli

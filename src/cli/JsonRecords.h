@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rvf::cli {
@@ -19,5 +20,9 @@ QJsonObject dataFieldToJson(const DataField &field);
 QJsonObject messageItemToJson(const MessageItem &item);
 QJsonObject messageDefToJson(const MessageDef &message);
 QJsonArray linesToJson(const std::vector<std::string> &lines);
+
+// Appends `bytes` as a JSON string, the bytes as code points 0-255 in UTF-8,
+// for output written line by line without building a document.
+void appendJsonString(std::string &out, std::string_view bytes);
 
 } // namespace rvf::cli

@@ -5,14 +5,12 @@
 #include "FileReplace.h"
 #include "ImageBuilder.h"
 #include "MessageWriter.h"
-#include "PrintLayout.h"
+#include "PageSetup.h"
 #include "Project.h"
 #include "Unattended.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 
 #include <functional>
@@ -92,8 +90,8 @@ int check(const QStringList &arguments)
 
 namespace {
 
-// The pages the Print command lays out, into a PDF: A4, 15 mm margins, 300
-// dots per inch. Written whole or not at all.
+// The pages the Print command lays out, into a PDF (the program's one page
+// setup). Written whole or not at all.
 int printToPdf(const std::string &text, const QString &path)
 {
     QSaveFile file(path);
@@ -101,35 +99,16 @@ int printToPdf(const std::string &text, const QString &path)
         failUsage(QStringLiteral("cannot write '%1': %2").arg(path, *why));
         return ExitBadInput;
     }
-    int pages = 0, linesPerPage = 0;
-    {
-        QPdfWriter pdf(&file);
-        pdf.setCreator(QStringLiteral("RVF Utility"));
-        pdf.setTitle(QStringLiteral("User defined messages"));
-        pdf.setResolution(300);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        QPainter painter;
-        if (!painter.begin(&pdf)) {
-            failUsage(QStringLiteral("cannot lay out pages for '%1'").arg(path));
-            return ExitBadInput;
-        }
-        const QRect printable(QPoint(0, 0), pdf.pageLayout().paintRectPixels(pdf.resolution()).size());
-        const PrintLayout layout(text, pdf, printable);
-        pages = layout.pageCount();
-        linesPerPage = layout.linesPerPage();
-        for (int page = 0; page < pages; ++page) {
-            if (page > 0)
-                pdf.newPage();
-            layout.drawPage(painter, page);
-        }
-        painter.end();
+    const std::optional<PdfPages> pages = writePdf(text, file);
+    if (!pages) {
+        failUsage(QStringLiteral("cannot lay out pages for '%1'").arg(path));
+        return ExitBadInput;
     }
     if (!file.commit()) {
         failUsage(QStringLiteral("cannot write '%1': %2").arg(path, file.errorString()));
         return ExitBadInput;
     }
-    writeOut(QJsonDocument(QJsonObject{{"pdf", path}, {"pages", pages}, {"linesPerPage", linesPerPage}})
+    writeOut(QJsonDocument(QJsonObject{{"pdf", path}, {"pages", pages->pages}, {"linesPerPage", pages->linesPerPage}})
                  .toJson(QJsonDocument::Compact) + "\n");
     return ExitOk;
 }

@@ -94,6 +94,7 @@ QJsonObject messageToJson(MessageEditor &editor, MessageDef &message)
         {"setCommand", latin1(editor.text(TextField::SetCommand))},
         {"confirmation", editor.confirmation()},
         {"formatLine", bytesToJson(editor.formatLine())},
+        {"sample", bytesToJson(editor.sampleLine())},
         {"parameters", parameters},
     };
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,7 @@ public:
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -48,26 +50,39 @@ private:
 
 } // namespace
 
-std::optional<std::string> readWholeFile(const std::string &path, std::string *why, std::size_t limit)
+int openRegularFile(const std::string &path, std::string *why)
 {
     if (path.empty() || path.find('\0') != std::string::npos) {
         say(why, "No such file or directory");
-        return std::nullopt;
+        return -1;
     }
     // Non-blocking, so that opening a FIFO without a writer returns at once;
     // it is refused below like every other file that is not a regular one.
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         say(why, std::strerror(errno));
-        return std::nullopt;
+        return -1;
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
         say(why, std::strerror(errno));
-        return std::nullopt;
+        return -1;
     }
     if (!S_ISREG(info.st_mode)) {
         say(why, kindOf(info.st_mode));
+        return -1;
+    }
+    return fd.release();
+}
+
+std::optional<std::string> readWholeFile(const std::string &path, std::string *why, std::size_t limit)
+{
+    Descriptor fd(openRegularFile(path, why));
+    if (fd.get() < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        say(why, std::strerror(errno));
         return std::nullopt;
     }
     const auto tooLarge = [&] {

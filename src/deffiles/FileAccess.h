@@ -23,6 +23,11 @@ inline constexpr std::size_t kMaxInputFileSize = std::size_t{256} << 20;
 std::optional<std::string> readWholeFile(const std::string &path, std::string *why = nullptr,
                                          std::size_t limit = kMaxInputFileSize);
 
+// Opens a regular file for reading in pieces, refused as readWholeFile
+// refuses (without the size limit); -1 and the reason otherwise. The caller
+// closes the descriptor.
+int openRegularFile(const std::string &path, std::string *why = nullptr);
+
 // Why `path` cannot be replaced by a new regular file, or nullopt when it
 // can be tried: it exists and is not a regular file (a directory, FIFO or
 // device: replacing one would destroy it), or its directory does not exist

@@ -2,6 +2,8 @@
 // The text collected by the warning window: every fault found in a definition
 // file and every finding of the checks, one line each, lines ended by CR LF.
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,19 @@ public:
     {
         text_.clear();
         lines_.clear();
+        notify();
+    }
+
+    // Drops the lines before line `first` (0-based), keeping the later ones.
+    void dropLinesBefore(std::size_t first)
+    {
+        if (first == 0)
+            return;
+        first = std::min(first, lines_.size());
+        lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(first));
+        text_.clear();
+        for (const std::string &line : lines_)
+            text_.append(line).append("\r\n");
         notify();
     }
 

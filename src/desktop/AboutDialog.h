@@ -15,7 +15,6 @@ class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr const char *kVersion = "1.0.0.3";
     static constexpr const char *kFormatVersionLine = "(RVF Version 1.03)";
 
     explicit AboutDialog(QWidget *parent = nullptr);

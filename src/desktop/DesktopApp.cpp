@@ -6,15 +6,39 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#include <string_view>
 
 namespace rvf {
 
 namespace {
+
+struct DesktopOptions {
+    QCommandLineOption help;
+    QCommandLineOption version;
+    QCommandLineOption screenshots{QStringLiteral("screenshots"),
+                                   QStringLiteral("Save pictures of the window on PROJECT into DIR, then end."),
+                                   QStringLiteral("DIR")};
+};
+
+// The one description of the command line, for --help and for the start.
+DesktopOptions describeCommandLine(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("RVF Utility: composes the user-defined messages of the receiver, keeps them in projects,\n"
+                       "uploads them to the receiver and reads them back. Only one copy runs per user: a second\n"
+                       "start brings the first to the front."));
+    parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("The project file (.prj) to open."),
+                                 QStringLiteral("[PROJECT]"));
+    DesktopOptions options{parser.addHelpOption(), parser.addVersionOption()};
+    parser.addOption(options.screenshots);
+    return options;
+}
 
 bool screenless()
 {
@@ -70,16 +94,55 @@ int takeScreenshots(MainWindow &window, const QString &dir)
 
 } // namespace
 
+void setProgramIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
+    QCoreApplication::setApplicationName(QStringLiteral("RVF Utility"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RVF_VERSION));
+    // Ties the window to its installed desktop entry (and so its icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.RvfUtility"));
+}
+
+std::optional<int> answerInformationRequest(int argc, char *argv[])
+{
+    const auto asks = [](std::string_view argument) {
+        return argument == "-h" || argument == "-?" || argument == "--help" || argument == "--help-all" ||
+               argument == "-v" || argument == "--version";
+    };
+    bool asked = false;
+    for (int i = 1; i < argc && !asked; ++i)
+        asked = asks(argv[i]);
+    if (!asked)
+        return std::nullopt;
+    QCoreApplication app(argc, argv);
+    setProgramIdentity();
+    QCommandLineParser parser;
+    const DesktopOptions options = describeCommandLine(parser);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "rvf-utility: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    const QString text = parser.isSet(options.version)
+                             ? QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                             QCoreApplication::applicationVersion())
+                             : parser.helpText();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
 int runDesktop(QApplication &app, const QStringList &arguments)
 {
-    QString project;
-    QString screenshots;
-    for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--screenshots") && i + 1 < arguments.size())
-            screenshots = arguments[++i];
-        else if (!arguments[i].startsWith(QLatin1String("--")))
-            project = arguments[i];
+    QCommandLineParser parser;
+    const DesktopOptions options = describeCommandLine(parser);
+    if (!parser.parse(arguments) || parser.positionalArguments().size() > 1) {
+        const QString why = parser.errorText().isEmpty()
+                                ? QStringLiteral("one project at a time; see --help")
+                                : parser.errorText();
+        std::fprintf(stderr, "rvf-utility: %s\n", qPrintable(why));
+        return 2;
     }
+    const QString project = parser.positionalArguments().value(0);
+    const QString screenshots = parser.value(options.screenshots);
 
     SingleInstance instance(SingleInstance::userServerName());
     if (!instance.claim()) {
@@ -103,7 +166,11 @@ int runDesktop(QApplication &app, const QStringList &arguments)
         window.openAtStart(QFileInfo(project).absoluteFilePath());
     if (!screenshots.isEmpty())
         return takeScreenshots(window, screenshots);
-    return app.exec();
+    const int exitCode = app.exec();
+    // The window has closed and written its settings: a start from now on is
+    // a new copy, not this one, whatever the teardown still takes.
+    instance.release();
+    return exitCode;
 }
 
 } // namespace rvf

@@ -111,6 +111,8 @@ std::unique_ptr<QFileDialog> DesktopPrompter::fileDialog(const FileChooser &choo
         filters.append(label.trimmed() + QStringLiteral(" (") + anyCasePattern(pattern) + QLatin1Char(')'));
     dialog->setNameFilters(filters);
     dialog->setDefaultSuffix(chooser.defaultExtension);
+    if (!chooser.folder.isEmpty())
+        dialog->setDirectory(chooser.folder);
     if (save)
         dialog->setOption(QFileDialog::DontConfirmOverwrite, !chooser.confirmOverwrite);
     return dialog;

@@ -156,6 +156,8 @@ void EditorForm::build()
     parameterTree_->setSelectionMode(QAbstractItemView::SingleSelection);
     parameterTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     parameterTree_->setMinimumHeight(180);
+    // Wide enough for a group's header with its count, "... (max: 12)".
+    parameterTree_->setMinimumWidth(fontMetrics().averageCharWidth() * 44);
     // Long labels scroll sideways instead of being cut short.
     parameterTree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     parameterTree_->header()->setStretchLastSection(false);
@@ -224,7 +226,9 @@ void EditorForm::build()
     dataDescription_ = named(new QLabel, "dataDescription");
     dataDescription_->setWordWrap(true);
     dataDescription_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    dataDescription_->setMinimumHeight(40);
+    // A fixed place of four lines, so that a longer description does not move
+    // the button and the tree above it; the whole text is its tool tip.
+    dataDescription_->setFixedHeight(fontMetrics().lineSpacing() * 4);
     auto *modeRow = new QHBoxLayout;
     modeRow->addWidget(listMode_);
     modeRow->addWidget(treeMode_);
@@ -246,6 +250,9 @@ void EditorForm::build()
     // The format line, the commands and the buttons.
     formatLine_ = named(new QLineEdit, "formatLine");
     formatLine_->setReadOnly(true);
+    sampleLine_ = named(new QLineEdit, "sampleLine");
+    sampleLine_->setReadOnly(true);
+    sampleLine_->setToolTip(tr("The sentence the receiver sends for this message, with sample values"));
     queryCommand_ = named(new FormLineEdit, "queryCommand");
     setCommand_ = named(new FormLineEdit, "setCommand");
     confirmation_ = named(new QCheckBox(tr("Request Con&firmation (ACK, NAK)")), "confirmation");
@@ -254,16 +261,18 @@ void EditorForm::build()
     auto *bottom = new QGridLayout;
     bottom->addWidget(new QLabel(tr("Message format:")), 0, 0);
     bottom->addWidget(formatLine_, 0, 1, 1, 3);
-    bottom->addWidget(buddyLabel(tr("Query Command"), queryCommand_), 1, 0);
-    bottom->addWidget(queryCommand_, 1, 1);
-    bottom->addWidget(buddyLabel(tr("Set Command"), setCommand_), 1, 2);
-    bottom->addWidget(setCommand_, 1, 3);
+    bottom->addWidget(new QLabel(tr("Sample:")), 1, 0);
+    bottom->addWidget(sampleLine_, 1, 1, 1, 3);
+    bottom->addWidget(buddyLabel(tr("Query Command"), queryCommand_), 2, 0);
+    bottom->addWidget(queryCommand_, 2, 1);
+    bottom->addWidget(buddyLabel(tr("Set Command"), setCommand_), 2, 2);
+    bottom->addWidget(setCommand_, 2, 3);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(confirmation_);
     buttonRow->addStretch();
     buttonRow->addWidget(save_);
     buttonRow->addWidget(cancel_);
-    bottom->addLayout(buttonRow, 2, 0, 1, 4);
+    bottom->addLayout(buttonRow, 3, 0, 1, 4);
     bottom->setColumnStretch(1, 1);
     bottom->setColumnStretch(3, 1);
 
@@ -338,6 +347,13 @@ void EditorForm::connectModel()
 
     connect(parameterTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { parameterSelected(); });
+    // A click on the selected element, or the focus coming back to the list,
+    // shows the element again (the selection does not change then).
+    connect(parameterTree_, &QAbstractItemView::pressed, this, [this] {
+        if (!syncing_)
+            editor_.showSelectedElementAgain();
+    });
+    parameterTree_->installEventFilter(this);
     connect(parameterTree_, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         if (!syncing_)
             editor_.setParameterExpanded(parameterModel_->pathOf(index).top, true);
@@ -348,6 +364,7 @@ void EditorForm::connectModel()
     });
     connect(availableTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { availableSelected(); });
+    connect(availableTree_, &QAbstractItemView::pressed, this, [this] { availableSelected(); });
     connect(availableTree_, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         const AvailableNode *node = availableModel_->node(index);
         if (!node || node->isFolder())
@@ -364,6 +381,13 @@ void EditorForm::connectModel()
     connect(&editor_, &MessageEditor::availableTreeReset, this, [this] { availableModel_->rebuild(); });
     connect(&editor_, &MessageEditor::focusRequested, this,
             [this](Control control, int start, int end) { focusControl(control, start, end); });
+}
+
+bool EditorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parameterTree_ && event->type() == QEvent::FocusIn && !syncing_)
+        editor_.showSelectedElementAgain();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void EditorForm::parameterSelected()
@@ -453,9 +477,14 @@ void EditorForm::sync()
     treeMode_->setChecked(e.availableMode() == AvailableMode::Tree);
     dataType_->setText(e.dataType());
     dataDescription_->setText(e.dataDescription());
+    dataDescription_->setToolTip(e.dataDescription());
     if (formatLine_->text() != latin1(e.formatLine())) {
         formatLine_->setText(latin1(e.formatLine()));
         formatLine_->setCursorPosition(0);
+    }
+    if (const QString sample = latin1(e.sampleLine()); sampleLine_->text() != sample) {
+        sampleLine_->setText(sample);
+        sampleLine_->setCursorPosition(0);
     }
 
     const std::pair<QWidget *, Control> controls[] = {

@@ -37,6 +37,9 @@ public:
     ParameterTreeModel &parameterModel() const { return *parameterModel_; }
     AvailableTreeModel &availableModel() const { return *availableModel_; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
     void connectModel();
@@ -78,6 +81,7 @@ private:
     QLabel *dataType_ = nullptr;
     QLabel *dataDescription_ = nullptr;
     QLineEdit *formatLine_ = nullptr;
+    QLineEdit *sampleLine_ = nullptr;
     QLineEdit *queryCommand_ = nullptr;
     QLineEdit *setCommand_ = nullptr;
     QCheckBox *confirmation_ = nullptr;

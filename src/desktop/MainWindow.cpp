@@ -7,6 +7,7 @@
 #include "FileChoosers.h"
 #include "HelpWindow.h"
 #include "LogoWidget.h"
+#include "PageSetup.h"
 #include "ProgramFiles.h"
 #include "UserSettings.h"
 #include "WarningPane.h"
@@ -98,7 +99,7 @@ void editText(Edit *edit, int what)
 MainWindow::MainWindow(Prompter *prompter, Clipboard *clipboard, QWidget *parent)
     : QMainWindow(parent), ownPrompter_(prompter ? nullptr : std::make_unique<DesktopPrompter>(this)),
       ownClipboard_(ownUnless<DesktopClipboard>(clipboard)), prompter_(prompter ? *prompter : *ownPrompter_),
-      clipboard_(clipboard ? *clipboard : *ownClipboard_), settings_(userSettings())
+      clipboard_(clipboard ? *clipboard : *ownClipboard_), settings_(userSettings()), headers_(settings_.get())
 {
     initCommandIcons();
     setObjectName(QStringLiteral("mainWindow"));
@@ -111,6 +112,7 @@ MainWindow::MainWindow(Prompter *prompter, Clipboard *clipboard, QWidget *parent
     editor_->setProject(project_.get());
     editor_->loadRememberedHeaders();
     project_->recentProjects().load(*settings_);
+    project_->chooserFolder().load(*settings_);
     transfers_ = std::make_unique<TransferController>(*project_, prompter_, *this, settings_.get(),
                                                       transferFilesDir());
     commands_ = std::make_unique<CommandTable>(this);
@@ -131,7 +133,12 @@ MainWindow::~MainWindow()
     // The panes hold references to the models: they go before the members.
     std::unique_ptr<QWidget> panes(takeCentralWidget());
     panes.reset();
-    project_->recentProjects().save(*settings_);
+    // A window that was closed has written its settings already; the editor
+    // writes its headers only if they changed since.
+    if (!settingsSaved_) {
+        project_->recentProjects().save(*settings_);
+        project_->chooserFolder().save(*settings_);
+    }
     transfers_.reset();
     project_.reset();
     editor_.reset();
@@ -264,7 +271,7 @@ void MainWindow::placeOnScreen()
     // First run: big enough for the whole form beside the tree, centred; on a
     // screen too small for that, the whole screen.
     const QSize form = editorForm_->QScrollArea::widget() ? editorForm_->QScrollArea::widget()->sizeHint() : QSize(600, 400);
-    const QSize wanted(kProjectPaneWidth + form.width() + 40,
+    const QSize wanted(projectPane_->firstWidth(kProjectPaneWidth) + form.width() + 40,
                        menuBar()->sizeHint().height() + toolBar_->sizeHint().height() + form.height() + 60 +
                            kWarningPaneHeight + statusBar()->sizeHint().height());
     const QScreen *screen = this->screen();
@@ -296,13 +303,17 @@ void MainWindow::restoreLayout()
     }
     if (innerState.isEmpty() || !inner_->restoreState(innerState)) {
         const int total = inner_->width();
-        inner_->setSizes({kProjectPaneWidth, std::max(0, total - kProjectPaneWidth)});
+        const int tree = projectPane_->firstWidth(kProjectPaneWidth);
+        inner_->setSizes({tree, std::max(0, total - tree)});
     }
     action(Command::ShowWarnings)->setChecked(warningsShown());
 }
 
-void MainWindow::saveLayout()
+void MainWindow::saveSettings()
 {
+    // Everything kept between runs, written to disk in one go: every write
+    // of the settings file waits for the disk (the file and its lock file are
+    // synced), and the next start waits for this one to end.
     settings_->beginGroup(kWindowSection);
     settings_->setValue(QStringLiteral("Geometry"), saveGeometry());
     settings_->setValue(QStringLiteral("OuterSplitter"), outer_->saveState());
@@ -311,7 +322,10 @@ void MainWindow::saveLayout()
     settings_->setValue(QStringLiteral("Toolbar"), toolBar_->isVisible());
     settings_->endGroup();
     project_->recentProjects().save(*settings_);
+    project_->chooserFolder().save(*settings_);
+    editor_->saveRememberedHeaders();
     settings_->sync();
+    settingsSaved_ = true;
 }
 
 // --- the frame's services ----------------------------------------------------------
@@ -392,6 +406,7 @@ void MainWindow::printSelected()
     if (!text || text->empty())
         return;
     QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(printPageLayout());
     const PrinterChooser &choose = printerChooser_ ? printerChooser_ : printDialogChooser(this);
     if (!choose(printer, whileBusy([&] { return printedPageCount(*text, printer); })))
         return;
@@ -404,7 +419,9 @@ void MainWindow::previewSelected()
     const std::optional<std::string> text = project_->printCommand();
     if (!text || text->empty())
         return;
-    QPrintPreviewDialog preview(this);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(printPageLayout());
+    QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
     help::setHelpPage(&preview, helpPageOf(Command::PrintPreview));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
@@ -419,8 +436,8 @@ void MainWindow::exportSelected()
         return;
     const FileChooser chooser{FileChooser::Kind::Save, QStringLiteral("Export as PDF"),
                               {{QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("*.pdf")}},
-                              QStringLiteral("pdf"), false, true};
-    const std::optional<QString> path = choosers::chooseSaveFile(prompter_, chooser);
+                              QStringLiteral("pdf"), false, true, {}};
+    const std::optional<QString> path = project_->chooseSaveFile(chooser);
     if (!path)
         return;
     if (!whileBusy([&] { return exportPdf(*text, *path); }))
@@ -429,6 +446,7 @@ void MainWindow::exportSelected()
 
 void MainWindow::run(Command command)
 {
+    transfers_->dismissResult();
     switch (command) {
     case Command::New: project_->newProject(); break;
     case Command::Open: project_->openProjectCommand(); break;
@@ -491,6 +509,10 @@ void MainWindow::scheduleReceiverMemory()
 void MainWindow::updateReceiverMemory()
 {
     lastMemoryUpdate_.start();
+    // Without a project there is nothing to measure.
+    memory_->setVisible(project_->hasRoot());
+    if (!project_->hasRoot())
+        return;
     // The message in the form counts as the form holds it: a user learns that
     // it does not fit while editing it, not at the end of an upload.
     const std::optional<MessageDef> draft = editor_->draft();
@@ -634,7 +656,7 @@ void MainWindow::updateRecentMenu()
         const bool present = i < recent.paths().size();
         item->setVisible(present);
         if (present)
-            item->setText(QLatin1Char('&') + recent.displayText(i));
+            item->setText(recent.displayText(i));
     }
     commands_->recentMenu()->setEnabled(!recent.isEmpty());
 }
@@ -834,7 +856,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    saveLayout();
+    saveSettings();
     event->accept();
 }
 

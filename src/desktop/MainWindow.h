@@ -127,7 +127,7 @@ private:
     void hideTransferProgress();
     void placeOnScreen();
     void restoreLayout();
-    void saveLayout();
+    void saveSettings();
     void showAbout();
     void showHelp();
     // The receiver memory pane follows the messages a moment after they
@@ -173,6 +173,7 @@ private:
     int warningRowHeight_ = kWarningPaneHeight;
     bool firstShown_ = false;
     bool layoutRestored_ = false;
+    bool settingsSaved_ = false; // by the close, so the destructor need not
     bool waitingForWorker_ = false;
     bool waitingForStop_ = false; // closing goes on when Stop connection has finished
     bool stopConfirmed_ = false;

@@ -1,25 +1,16 @@
 #include "MessagePrinter.h"
 
 #include "FileReplace.h"
+#include "PageSetup.h"
 #include "PrintLayout.h"
 
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTemporaryDir>
+#include <QSaveFile>
 #include <algorithm>
 
 namespace rvf {
-
-namespace {
-
-// The printable area in the painter's coordinates, which start at its corner.
-QRect printableArea(QPrinter &printer)
-{
-    return QRect(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
-}
-
-} // namespace
 
 PrinterChooser printDialogChooser(QWidget *parent)
 {
@@ -34,7 +25,7 @@ PrinterChooser printDialogChooser(QWidget *parent)
 
 int printedPageCount(const std::string &text, QPrinter &printer)
 {
-    return PrintLayout(text, printer, printableArea(printer)).pageCount();
+    return PrintLayout(text, printer, printableArea(printer, printer.resolution())).pageCount();
 }
 
 bool printText(const std::string &text, QPrinter &printer)
@@ -43,7 +34,7 @@ bool printText(const std::string &text, QPrinter &printer)
     if (!painter.begin(&printer))
         return false;
     // Laid out again: the dialog may have changed the paper or the printer.
-    const PrintLayout layout(text, printer, printableArea(printer));
+    const PrintLayout layout(text, printer, printableArea(printer, printer.resolution()));
     int first = 0;
     int last = layout.pageCount() - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -61,21 +52,11 @@ bool printText(const std::string &text, QPrinter &printer)
 
 bool exportPdf(const std::string &text, const QString &path)
 {
-    // The printer writes its file as it goes: it writes a scratch file, which
-    // then replaces the target in one step, so a failure leaves no half file.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
+    // Written whole or not at all: a failure leaves no half file.
+    QSaveFile file(path);
+    if (openForReplacing(file) || !writePdf(text, file))
         return false;
-    const QString pages = scratch.filePath(QStringLiteral("pages.pdf"));
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pages);
-        if (!printText(text, printer))
-            return false;
-    }
-    const std::optional<std::string> bytes = readInputFile(pages);
-    return bytes && !replaceFile(path, *bytes);
+    return file.commit();
 }
 
 } // namespace rvf

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -237,6 +238,16 @@ ProjectPane::ProjectPane(Project &project, QWidget *parent)
         emit projectChanged();
     });
     refresh();
+}
+
+int ProjectPane::firstWidth(int least) const
+{
+    // The root's row: branch indicator, icon, text, with room to spare.
+    const QFontMetrics metrics(view_->font());
+    const int icon = view_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view_);
+    const int root = view_->indentation() + icon + metrics.horizontalAdvance(QLatin1String(Project::kRootText)) +
+                     metrics.averageCharWidth() * 3;
+    return std::max(least, root + 2 * view_->frameWidth());
 }
 
 ProjectPane::~ProjectPane()

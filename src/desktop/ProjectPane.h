@@ -49,6 +49,9 @@ public:
     ~ProjectPane() override;
 
     QTreeView *treeView() const { return view_; }
+    // The pane's width at the first start: wide enough for the root's text,
+    // and never below `least`.
+    int firstWidth(int least) const;
     ProjectTreeModel &model() { return model_; }
 
     // Shows the project's tree as it is now; the main window calls it after

@@ -51,4 +51,6 @@ bool SingleInstance::claim()
     return true;
 }
 
+void SingleInstance::release() { server_.close(); }
+
 } // namespace rvf

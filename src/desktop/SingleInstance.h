@@ -26,6 +26,8 @@ public:
     // True when this is the first copy (it now listens); false when another
     // copy answered and was asked to come to the front.
     bool claim();
+    // This copy is ending: a new start no longer finds it.
+    void release();
 
 signals:
     // A later copy asked this one to come to the front.

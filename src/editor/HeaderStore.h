@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+class QSettings;
+
 namespace rvf {
 
 class HeaderStore {
@@ -15,11 +17,16 @@ public:
     virtual void save(const QStringList &headers) = 0;
 };
 
-// The user's settings store.
+// The user's settings store: the one given (the window's, written to disk
+// once with everything else it holds), or one of its own for each call.
 class SettingsHeaderStore : public HeaderStore {
 public:
+    explicit SettingsHeaderStore(QSettings *settings = nullptr) : settings_(settings) {}
     QStringList load() override;
     void save(const QStringList &headers) override;
+
+private:
+    QSettings *settings_;
 };
 
 // Nothing read, nothing kept beyond this object: rvfutil and the tests.

@@ -2,6 +2,7 @@
 
 #include "NewTitleRules.h"
 #include "Project.h"
+#include "SampleValues.h"
 #include "TypeTables.h"
 
 #include <QUndoCommand>
@@ -117,13 +118,18 @@ MessageEditor::MessageEditor(Prompter &prompter, MainFrameLink &frame, HeaderSto
     undoStack_.setUndoLimit(kUndoLimit);
 }
 
-MessageEditor::~MessageEditor()
+MessageEditor::~MessageEditor() { saveRememberedHeaders(); }
+
+void MessageEditor::saveRememberedHeaders()
 {
     QStringList kept;
     for (const QString &header : headerTexts_)
         if (!header.isEmpty())
             kept.append(header);
+    if (kept == storedHeaders_)
+        return;
     headerStore_.save(kept);
+    storedHeaders_ = kept;
 }
 
 void MessageEditor::setProject(Project *project)
@@ -134,7 +140,8 @@ void MessageEditor::setProject(Project *project)
 
 void MessageEditor::loadRememberedHeaders()
 {
-    for (const QString &header : headerStore_.load())
+    storedHeaders_ = headerStore_.load();
+    for (const QString &header : storedHeaders_)
         rememberHeader(header);
     refresh();
 }
@@ -196,7 +203,11 @@ void MessageEditor::showMessage(MessageDef *message)
         storedTitle_ = title_;
         if (message->has(MessageFlags::KelvornHeader)) {
             headerKind_ = HeaderKind::Kelvorn;
-            selectKelvornHeaderText();
+            // The maker's header text is offered, but the stored title keeps
+            // its form: a bare title stays bare (its header text empty) until
+            // the user chooses a header kind. Saving any edit would otherwise
+            // rename the message, and the receiver would send another sentence.
+            rememberHeader(QString::fromLatin1(kKelvornHeaderText));
             generateCommands();
         } else {
             headerKind_ = HeaderKind::Other;
@@ -536,6 +547,16 @@ bool MessageEditor::selectParameter(std::optional<NodePath> path)
     return true;
 }
 
+void MessageEditor::showSelectedElementAgain()
+{
+    // Option text typed but not yet stored belongs to the element shown; it
+    // is stored (or refused, with its message) when its field is left.
+    if (optionsPending_ || tree_.empty() || !tree_.selectedNode())
+        return;
+    showSelectedElement();
+    refresh();
+}
+
 void MessageEditor::setParameterExpanded(int top, bool expanded)
 {
     tree_.setExpanded(top, expanded);
@@ -837,6 +858,17 @@ std::optional<MessageDef> MessageEditor::draft() const
     MessageDef message = *current_;
     storeInto(message);
     return message;
+}
+
+std::string MessageEditor::sampleLine() const
+{
+    if (!current_)
+        return {};
+    if (!modified_)
+        return rvf::sampleLine(layoutOf(*current_));
+    MessageDef message = *current_;
+    storeInto(message);
+    return rvf::sampleLine(layoutOf(message));
 }
 
 bool MessageEditor::saveCommand()

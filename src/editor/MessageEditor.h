@@ -51,6 +51,9 @@ public:
     void setProject(Project *project);
     // Reads the remembered header texts (once, after the form is created).
     void loadRememberedHeaders();
+    // Writes them back when they changed since they were read or written
+    // (and so when the editor goes away).
+    void saveRememberedHeaders();
 
     // --- EditorLink -----------------------------------------------------------
     void showMessage(MessageDef *message) override;
@@ -83,6 +86,10 @@ public:
     // Sorted, ignoring case.
     const QStringList &headerTexts() const { return headerTexts_; }
     const std::string &formatLine() const { return formatLine_; }
+    // The sentence the receiver would send for the message as the form holds
+    // it now, with sample values (elements without data named in their
+    // places); empty when no message is shown.
+    std::string sampleLine() const;
     // The selected data item's type and description (or "Parameter has no data.").
     const QString &dataType() const { return dataType_; }
     const QString &dataDescription() const { return dataDescription_; }
@@ -104,6 +111,10 @@ public:
     // The user moves the parameter tree's selection. False when the option
     // field being left holds a value it cannot take (the user was told).
     bool selectParameter(std::optional<NodePath> path);
+    // The user clicks the parameter tree or gives it the focus: its selected
+    // element is shown again even when the selection stays, since the
+    // available tree may have shown a data item in its place meanwhile.
+    void showSelectedElementAgain();
     void setParameterExpanded(int top, bool expanded);
     bool addParameter(const DataField &field);
     // "Add to Parameter List" (and a double click in the available tree).
@@ -189,6 +200,7 @@ private:
     bool confirmation_ = true;
     bool optionalChecked_ = false;
     QStringList headerTexts_;
+    QStringList storedHeaders_; // as the store holds them
     std::string formatLine_;
     QString dataType_;
     QString dataDescription_;

@@ -16,18 +16,18 @@ inline QList<QPair<QString, QString>> projectFilters()
 
 inline FileChooser openProject()
 {
-    return {FileChooser::Kind::Open, QStringLiteral("Open Project"), projectFilters(), QStringLiteral("prj"), true, false};
+    return {FileChooser::Kind::Open, QStringLiteral("Open Project"), projectFilters(), QStringLiteral("prj"), true, false, {}};
 }
 
 inline FileChooser newProject()
 {
-    return {FileChooser::Kind::Save, QStringLiteral("New Project"), projectFilters(), QStringLiteral("prj"), false, true};
+    return {FileChooser::Kind::Save, QStringLiteral("New Project"), projectFilters(), QStringLiteral("prj"), false, true, {}};
 }
 
 inline FileChooser saveProjectAs()
 {
     return {FileChooser::Kind::Save, QStringLiteral("Save Project As"), projectFilters(), QStringLiteral("prj"), false,
-            true};
+            true, {}};
 }
 
 inline FileChooser dataFile()
@@ -38,7 +38,8 @@ inline FileChooser dataFile()
              {QStringLiteral(" All files (*.*)"), QStringLiteral("*.*")}},
             QStringLiteral("rdf"),
             true,
-            false};
+            false,
+            {}};
 }
 
 // The chooser's own question about overwriting, asked again when the name it

@@ -132,4 +132,12 @@ QString resolvePath(const QString &path)
 #endif
 }
 
+QString displayPath(const QString &path)
+{
+    QString shown = path;
+    const QChar native = QDir::separator();
+    shown.replace(native == QLatin1Char('/') ? QLatin1Char('\\') : QLatin1Char('/'), native);
+    return shown;
+}
+
 } // namespace rvf

@@ -42,4 +42,9 @@ QString titlesFilePath(const QString &dataFilePath);
 // The path to hand to the file system for a stored or composed path.
 QString resolvePath(const QString &path);
 
+// A path as the user is shown it: with the platform's separator wherever the
+// stored form has "\" or "/" ("..\data\r.rdf" reads "../data/r.rdf" on Linux).
+// Only for showing; the project file keeps what it stores.
+QString displayPath(const QString &path);
+
 } // namespace rvf

@@ -5,6 +5,7 @@
 // windows only display it and drive it; the user is reached through the
 // Prompter and the links of CoreLinks.h.
 
+#include "ChooserFolder.h"
 #include "CoreLinks.h"
 #include "DataDictionary.h"
 #include "ErrorReport.h"
@@ -67,6 +68,14 @@ public:
     const std::vector<std::string> &builtInTitles() const { return builtInTitles_; }
     RecentProjects &recentProjects() { return recent_; }
     const RecentProjects &recentProjects() const { return recent_; }
+    ChooserFolder &chooserFolder() { return chooserFolder_; }
+
+    // Every file chooser of the program: it starts in `folder`, or when that
+    // is empty in the open project's folder, else in the folder used last;
+    // the folder of the file chosen is remembered. The save form completes a
+    // name typed without extension (choosers::chooseSaveFile).
+    std::optional<QString> chooseFile(FileChooser chooser, const QString &folder = QString());
+    std::optional<QString> chooseSaveFile(FileChooser chooser, const QString &folder = QString());
     // Where the reader and checks report, naming the files as the project
     // file records them.
     const ReportContext &reportContext() const { return context_; }
@@ -173,12 +182,15 @@ private:
     enum class EditorSave { Refused, Unchanged, Stored };
     EditorSave askEditorToSave();
     void relinkToDictionary();
-    void commonOpenSteps();
+    // `firstLineOfProject`: the warning log's line count when the new project
+    // began to load; the lines before it are the previous project's.
+    void commonOpenSteps(std::size_t firstLineOfProject);
     void enable(int command, bool on) { frame_.enableCommand(command, on); }
     void updateWindowTitle() { frame_.setWindowTitle(mainWindowTitle()); }
     void setMessageFileName(const QString &name);
     void setDataFileName(const QString &name);
     QString readProjectEntry(const char *section);
+    QString chooserStart(const QString &folder) const;
     // False when an entry could not be written (each failure is reported).
     bool writeProjectEntries();
     bool writeMessageFile();
@@ -214,6 +226,7 @@ private:
     std::vector<std::unique_ptr<DataDictionary>> retiredDictionaries_;
     std::vector<std::string> builtInTitles_;
     RecentProjects recent_;
+    ChooserFolder chooserFolder_;
 
     bool hasRoot_ = false;
     bool rootExpanded_ = false;

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace rvf {
@@ -22,6 +23,9 @@ namespace rvf {
 namespace {
 
 std::string bytesOf(const QString &path) { return QFile::encodeName(path).toStdString(); }
+
+// A path in a warning line, with the platform's separators.
+std::string shownBytes(const QString &path) { return bytesOf(displayPath(path)); }
 
 const QByteArray kMdfSection = QByteArrayLiteral("MDF File");
 const QByteArray kDataSection = QByteArrayLiteral("DATA File");
@@ -40,18 +44,21 @@ Project::~Project() = default;
 
 QString Project::dataFilePath() const { return absolutePath(projectDir_, dataFileName_); }
 
-QString Project::mainWindowTitle() const { return texts::windowTitle().arg(projectPath_, dataFileName_); }
+QString Project::mainWindowTitle() const
+{
+    return texts::windowTitle().arg(displayPath(projectPath_), displayPath(dataFileName_));
+}
 
 void Project::setMessageFileName(const QString &name)
 {
     messageFileName_ = name;
-    context_.messageFileName = bytesOf(name);
+    context_.messageFileName = shownBytes(name);
 }
 
 void Project::setDataFileName(const QString &name)
 {
     dataFileName_ = name;
-    context_.dataFileName = bytesOf(name);
+    context_.dataFileName = shownBytes(name);
 }
 
 // --- the save question -----------------------------------------------------
@@ -64,7 +71,7 @@ Project::SaveAnswer Project::askToSave()
         return SaveAnswer::Stop;
     if (!modified_ || projectPath_.isEmpty())
         return SaveAnswer::Proceed;
-    switch (prompter_.ask(texts::saveQuestion().arg(projectPath_), ButtonSet::YesNoCancel)) {
+    switch (prompter_.ask(texts::saveQuestion().arg(displayPath(projectPath_)), ButtonSet::YesNoCancel)) {
     case Button::Yes:
         return saveProject() ? SaveAnswer::Proceed : SaveAnswer::Stop;
     case Button::No:
@@ -76,16 +83,44 @@ Project::SaveAnswer Project::askToSave()
 
 bool Project::saveModified() { return askToSave() == SaveAnswer::Proceed; }
 
+// --- file choosers -----------------------------------------------------------
+
+QString Project::chooserStart(const QString &folder) const
+{
+    if (!folder.isEmpty())
+        return folder;
+    return projectDir_.isEmpty() ? chooserFolder_.lastUsed() : QDir::cleanPath(resolvePath(projectDir_));
+}
+
+std::optional<QString> Project::chooseFile(FileChooser chooser, const QString &folder)
+{
+    chooser.folder = chooserStart(folder);
+    std::optional<QString> chosen = prompter_.chooseFile(chooser);
+    if (chosen)
+        chooserFolder_.remember(*chosen);
+    return chosen;
+}
+
+std::optional<QString> Project::chooseSaveFile(FileChooser chooser, const QString &folder)
+{
+    chooser.folder = chooserStart(folder);
+    std::optional<QString> chosen = choosers::chooseSaveFile(prompter_, chooser);
+    if (chosen)
+        chooserFolder_.remember(*chosen);
+    return chosen;
+}
+
 // --- New and Open ------------------------------------------------------------
 
 void Project::newProject()
 {
     if (askToSave() == SaveAnswer::Stop)
         return;
-    const auto chosen = choosers::chooseSaveFile(prompter_, choosers::newProject());
+    const auto chosen = chooseSaveFile(choosers::newProject());
     if (!chosen)
         return;
-    const auto dataPath = prompter_.chooseFile(choosers::dataFile());
+    // The data file is looked for beside the project being made.
+    const auto dataPath = chooseFile(choosers::dataFile(), QFileInfo(*chosen).absolutePath());
     // Cancelling the data file abandons New as a whole, so the open project
     // keeps its own paths rather than being saved under the new name later.
     if (!dataPath)
@@ -107,7 +142,7 @@ void Project::openProjectCommand()
 {
     if (askToSave() == SaveAnswer::Stop)
         return;
-    if (const auto chosen = prompter_.chooseFile(choosers::openProject()))
+    if (const auto chosen = chooseFile(choosers::openProject()))
         openProject(*chosen); // an early stop keeps the open project and its path
 }
 
@@ -126,14 +161,17 @@ QString Project::readProjectEntry(const char *section)
 {
     const auto value = PrivateProfile::read(projectPath_, QByteArray(section), kFilenameKey);
     if (!value || value->isEmpty()) {
-        reportError(context_, ErrorCode::FileReading, FileKind::ProjectFile, bytesOf(projectPath_));
+        reportError(context_, ErrorCode::FileReading, FileKind::ProjectFile, shownBytes(projectPath_));
         return QString();
     }
     return QFile::decodeName(*value);
 }
 
-void Project::commonOpenSteps()
+void Project::commonOpenSteps(std::size_t firstLineOfProject)
 {
+    // The warning window starts with the new project's own lines (those its
+    // data file has reported already), not the previous project's.
+    log_.dropLinesBefore(firstLineOfProject);
     clearSnapshot();
     updateWindowTitle();
     clearTree();
@@ -148,10 +186,11 @@ void Project::commonOpenSteps()
 OpenResult Project::openProject(const QString &path)
 {
     if (!readInputFile(resolvePath(path))) {
-        prompter_.notify(texts::unableToOpenFile().arg(path));
+        prompter_.notify(texts::unableToOpenFile().arg(displayPath(path)));
         return OpenResult::NotOpened;
     }
     const QString oldPath = projectPath_, oldDir = projectDir_, oldData = dataFileName_;
+    const std::size_t firstLine = log_.lines().size();
     projectPath_ = path;
     projectDir_ = directoryOf(path);
     setDataFileName(readProjectEntry("DATA File"));
@@ -161,7 +200,7 @@ OpenResult Project::openProject(const QString &path)
         setDataFileName(oldData);
         return OpenResult::NotOpened;
     }
-    commonOpenSteps();
+    commonOpenSteps(firstLine);
     setMessageFileName(readProjectEntry("MDF File"));
 
     if (auto reader = BlockReader::open(bytesOf(resolvePath(messageFilePath())))) {
@@ -171,7 +210,7 @@ OpenResult Project::openProject(const QString &path)
             appendMessage(std::move(entry), false);
         }
     } else {
-        prompter_.notify(texts::unableToOpenFile().arg(messageFilePath()));
+        prompter_.notify(texts::unableToOpenFile().arg(displayPath(messageFilePath())));
     }
     checkParameters();
     for (int command : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_MESSAGE, ID_EDIT_SELECT_ALL, ID_ATTACH_DATA_FILE,
@@ -188,8 +227,9 @@ OpenResult Project::openProject(const QString &path)
 
 void Project::openProject()
 {
+    const std::size_t firstLine = log_.lines().size();
     loadDataFile(dataFilePath());
-    commonOpenSteps();
+    commonOpenSteps(firstLine);
     sortNodes();
     rootExpanded_ = true;
     modified_ = true;
@@ -221,7 +261,7 @@ bool Project::writeProjectEntries()
     const std::pair<QByteArray, QString> entries[] = {{kMdfSection, messageFileName_}, {kDataSection, dataFileName_}};
     for (const auto &[section, value] : entries)
         if (!PrivateProfile::write(projectPath_, section, kFilenameKey, QFile::encodeName(value))) {
-            reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, bytesOf(projectPath_));
+            reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, shownBytes(projectPath_));
             written = false;
         }
     return written;
@@ -234,7 +274,7 @@ bool Project::writeMessageFile()
     // time for success; unbuffered, every write reports what really went.
     QSaveFile file(resolvePath(messageFilePath()));
     if (openForReplacing(file)) {
-        reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, bytesOf(messageFilePath()));
+        reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, shownBytes(messageFilePath()));
         prompter_.notify(texts::unableToOpenFileNoName());
         return false;
     }
@@ -269,7 +309,7 @@ bool Project::saveProject()
     // Without its project file the project is not saved: nothing may say it
     // is, or the next exit would drop the changes without a question.
     if (!entriesWritten) {
-        prompter_.notify(texts::unableToOpenFile().arg(projectPath_));
+        prompter_.notify(texts::unableToOpenFile().arg(displayPath(projectPath_)));
         return false;
     }
     modified_ = false;
@@ -285,7 +325,7 @@ void Project::saveProjectAs()
     // would leave the project pointing at a file that was never written.
     if (askEditorToSave() == EditorSave::Refused)
         return;
-    const auto chosen = choosers::chooseSaveFile(prompter_, choosers::saveProjectAs());
+    const auto chosen = chooseSaveFile(choosers::saveProjectAs());
     if (!chosen)
         return;
     QString dataPath = dataFilePath();
@@ -393,8 +433,8 @@ LoadResult Project::loadDataFile(const QString &pathIn)
     QString path = pathIn;
     auto bytes = readInputFile(resolvePath(path));
     if (!bytes) {
-        reportError(context_, ErrorCode::FileOpening, FileKind::ProjectFile, bytesOf(path));
-        switch (prompter_.ask(texts::cantFindDataFile().arg(path), ButtonSet::YesNoCancel)) {
+        reportError(context_, ErrorCode::FileOpening, FileKind::ProjectFile, shownBytes(path));
+        switch (prompter_.ask(texts::cantFindDataFile().arg(displayPath(path)), ButtonSet::YesNoCancel)) {
         case Button::No:
             retireDictionary();
             editor_.rebuildAvailableTree();
@@ -402,18 +442,18 @@ LoadResult Project::loadDataFile(const QString &pathIn)
         case Button::Yes: {
             // Cancelling the chooser, or a file that cannot be opened, counts
             // as Cancel: nothing changes and the user can try again.
-            const auto chosen = prompter_.chooseFile(choosers::dataFile());
+            const auto chosen = chooseFile(choosers::dataFile());
             if (!chosen)
                 return LoadResult::Cancelled;
             bytes = readInputFile(resolvePath(*chosen));
             if (!bytes) {
-                prompter_.notify(texts::cantOpenFile().arg(*chosen));
+                prompter_.notify(texts::cantOpenFile().arg(displayPath(*chosen)));
                 return LoadResult::Cancelled;
             }
             path = *chosen;
             setDataFileName(relativePath(projectDir_, path));
             if (!PrivateProfile::write(projectPath_, kDataSection, kFilenameKey, QFile::encodeName(dataFileName_)))
-                reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, bytesOf(projectPath_));
+                reportError(context_, ErrorCode::FileWriting, FileKind::ProjectFile, shownBytes(projectPath_));
             break;
         }
         default:
@@ -422,8 +462,8 @@ LoadResult Project::loadDataFile(const QString &pathIn)
     }
     const QString titles = titlesFilePath(path);
     if (!loadTitles(titles)) {
-        reportError(context_, ErrorCode::FileOpening, FileKind::ProjectFile, bytesOf(titles));
-        prompter_.notify(texts::cantFindTitlesFile().arg(titles));
+        reportError(context_, ErrorCode::FileOpening, FileKind::ProjectFile, shownBytes(titles));
+        prompter_.notify(texts::cantFindTitlesFile().arg(displayPath(titles)));
         return LoadResult::Cancelled;
     }
     retireDictionary();
@@ -441,14 +481,14 @@ void Project::attachDataFile()
         return;
     QString chosen;
     for (;;) {
-        const auto path = prompter_.chooseFile(choosers::dataFile());
+        const auto path = chooseFile(choosers::dataFile());
         if (!path)
             return;
         if (readInputFile(resolvePath(*path))) {
             chosen = *path;
             break;
         }
-        prompter_.notify(texts::cantOpenFile().arg(*path));
+        prompter_.notify(texts::cantOpenFile().arg(displayPath(*path)));
     }
     // The warnings of the new file name it, not the file it replaces.
     const QString oldDataFileName = dataFileName_;

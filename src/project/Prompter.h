@@ -23,6 +23,7 @@ struct FileChooser {
     QString defaultExtension;
     bool mustExist = false;         // open choosers
     bool confirmOverwrite = false;  // save choosers
+    QString folder;                 // where the chooser starts; empty: where the platform likes
 };
 
 // A reason the new title dialog refuses a title: the message box it shows

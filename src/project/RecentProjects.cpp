@@ -52,7 +52,9 @@ void RecentProjects::add(const QString &path)
 
 QString RecentProjects::displayText(int index) const
 {
-    return QStringLiteral("&%1 %2").arg(index + 1).arg(shortened(paths_.value(index)));
+    QString path = shortened(paths_.value(index));
+    path.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return QStringLiteral("&%1 %2").arg(index + 1).arg(path);
 }
 
 QString RecentProjects::shortened(const QString &path, int maxLength)

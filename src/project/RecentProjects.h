@@ -23,8 +23,9 @@ public:
     const QStringList &paths() const { return paths_; }
     bool isEmpty() const { return paths_.isEmpty(); }
 
-    // The menu text of entry `index`: its number from 1, then the path
-    // shortened to at most 30 characters.
+    // The menu text of entry `index`: its number from 1 as the mnemonic, then
+    // the path shortened to at most 30 characters, any "&" in it doubled so
+    // that the menu shows it rather than taking it for a mnemonic.
     QString displayText(int index) const;
     static QString shortened(const QString &path, int maxLength = kDisplayLength);
 

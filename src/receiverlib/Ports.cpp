@@ -28,11 +28,11 @@ QStringList availablePortNames()
 
 int scaledTimeout(int milliseconds)
 {
-    static const double factor = [] {
-        bool ok = false;
-        const double value = qEnvironmentVariable("RVF_LINK_TIMEOUT_SCALE").toDouble(&ok);
-        return ok && value >= 1.0 && value <= 100.0 ? value : 1.0;
-    }();
+    // Read at every wait (a few hundred a second at most), so that a test can
+    // run a transfer with the real time-outs beside others that stretch them.
+    bool ok = false;
+    const double value = qEnvironmentVariable("RVF_LINK_TIMEOUT_SCALE").toDouble(&ok);
+    const double factor = ok && value >= 1.0 && value <= 100.0 ? value : 1.0;
     return static_cast<int>(milliseconds * factor);
 }
 

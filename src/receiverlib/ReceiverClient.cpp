@@ -1,10 +1,13 @@
 #include "ReceiverClient.h"
 
 #include "Checksum.h"
+#include "LineTime.h"
 #include "Ports.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -75,6 +78,20 @@ int ReceiverMessenger::scanMessage(const char *data, int length)
 
 int ReceiverMessenger::fixedLength(const char *, int) { return 0; }
 
+int ReceiverMessenger::replyLength(int number)
+{
+    if (const int fixed = messageDescriptor(number); fixed > 0)
+        return fixed;
+    switch (number) {
+    case LinkPong:
+        return static_cast<int>(std::string_view("$RIVAZ,PONG*hh\r\n").size());
+    case LinkBaudAck:
+        return static_cast<int>(std::string_view("$RIVAZ,ACK,BAUD,115200*hh\r\n").size());
+    default:
+        return static_cast<int>(kLongestTextReply);
+    }
+}
+
 ReceiverClient::ReceiverClient() = default;
 ReceiverClient::~ReceiverClient() = default;
 
@@ -82,6 +99,7 @@ PortOpenResult ReceiverClient::openPort(const QString &port)
 {
     port_ = port;
     pending_.clear();
+    lineFreeAt_ = {};
     bytesSent_ = bytesReceived_ = 0;
     return link_ ? link_->open(port) : PortOpenResult::Failed;
 }
@@ -99,6 +117,10 @@ bool ReceiverClient::writeMessage(int number)
     std::string text;
     if (!link_ || printMessage(number, text, true) <= 0)
         return false;
+    // The write returns once the driver has the bytes; the line carries them
+    // at its rate after what it still carries.
+    const auto now = std::chrono::steady_clock::now();
+    lineFreeAt_ = std::max(now, lineFreeAt_) + lineTime(text.size(), link_->baudRate());
     if (!link_->write(text.data(), static_cast<int>(text.size())))
         return false;
     bytesSent_ += text.size();
@@ -164,7 +186,9 @@ bool ReceiverClient::waitResponse(int number, int timeoutMs)
     if (!link_)
         return false;
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(scaledTimeout(timeoutMs));
+    const auto deadline = std::max(Clock::now(), lineFreeAt_) +
+                          lineTime(static_cast<std::uint64_t>(replyLength(number)), link_->baudRate()) +
+                          std::chrono::milliseconds(scaledTimeout(timeoutMs));
     std::vector<char> buffer(4096);
     for (;;) {
         if (scanPending(number))

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -50,6 +51,9 @@ public:
     // `data`, 0 for a text sentence (up to its line feed), -1 when more bytes
     // are needed to tell.
     virtual int fixedLength(const char *data, int available);
+    // The most bytes the answer `number` takes on the line: its fixed length,
+    // the length of a library reply, or the longest text reply.
+    virtual int replyLength(int number);
 
     // Status of the last scanned sentence.
     int lastMessageNumber = LinkUnknown;
@@ -77,7 +81,9 @@ public:
     bool detectReceiver();
     bool writeMessage(int number);
     // Reads until a sentence of `number` was recognised (true), the time-out
-    // passed or stop() was called (false).
+    // passed or stop() was called (false). The time-out is the receiver's to
+    // answer: the time the bytes still on their way need at the line's rate
+    // (what was written last, then the answer) comes on top of it.
     bool waitResponse(int number, int timeoutMs);
 
     // Takes bytes as they came off the line: appends them to what is pending
@@ -106,6 +112,8 @@ private:
     std::string pending_;
     std::uint64_t bytesSent_ = 0;
     std::uint64_t bytesReceived_ = 0;
+    // When the last byte written will have crossed the line.
+    std::chrono::steady_clock::time_point lineFreeAt_{};
 };
 
 } // namespace rvf

@@ -1,6 +1,7 @@
 #include "Upload.h"
 
 #include "Checksum.h"
+#include "LineTime.h"
 #include "Link.h"
 #include "Ports.h"
 
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -41,6 +43,8 @@ bool isContainer(const QByteArray &bytes) { return bytes.size() >= 12 && bytes.s
 // The receiver's side of a conversation: sentences out, replies in.
 class Conversation {
 public:
+    using Clock = std::chrono::steady_clock;
+
     Conversation(ByteLink &link, const std::atomic<bool> &stop) : link_(link), stop_(stop) {}
 
     bool send(std::string_view body)
@@ -49,20 +53,18 @@ public:
         // A write returns once the driver holds the bytes, long before a slow
         // line has carried them (a block takes 1.2 s at 2400 baud): the
         // receiver's time to answer starts when they have crossed.
-        const int rate = link_.baudRate();
-        onLine_ = rate > 0 ? std::chrono::milliseconds((static_cast<long long>(text.size()) * 10 * 1000 + rate - 1) / rate)
-                           : std::chrono::milliseconds(0);
+        lineFreeAt_ = std::max(Clock::now(), lineFreeAt_) + lineTime(text.size(), link_.baudRate());
         return link_.write(text.data(), static_cast<int>(text.size()));
     }
 
     // The next valid reply that starts with `prefix` within `timeoutMs` after
-    // the last sentence sent has crossed the line; empty on time-out, stop or
-    // a failed port (`failed` says which).
+    // the last sentence sent has crossed the line, with the time the reply
+    // itself takes on the line on top; empty on time-out, stop or a failed
+    // port (`failed` says which).
     std::string await(std::string_view prefix, int timeoutMs, bool &failed)
     {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + onLine_ + std::chrono::milliseconds(scaledTimeout(timeoutMs));
-        onLine_ = std::chrono::milliseconds(0);
+        const auto deadline = std::max(Clock::now(), lineFreeAt_) + lineTime(kLongestTextReply, link_.baudRate()) +
+                              std::chrono::milliseconds(scaledTimeout(timeoutMs));
         failed = false;
         char buffer[1024];
         for (;;) {
@@ -99,7 +101,7 @@ private:
     ByteLink &link_;
     const std::atomic<bool> &stop_;
     std::string pending_;
-    std::chrono::milliseconds onLine_{0}; // the line time of the sentence last sent
+    Clock::time_point lineFreeAt_{}; // when the sentence sent last has crossed the line
 };
 
 // One attempt after another; the reply, or empty when all attempts failed.

@@ -51,4 +51,15 @@ std::optional<std::uint8_t> hexByte(char high, char low)
     return static_cast<std::uint8_t>(h << 4 | l);
 }
 
+TextChecksum textChecksum(std::string_view sentence)
+{
+    while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r'))
+        sentence.remove_suffix(1);
+    const std::size_t star = sentence.rfind('*');
+    if (sentence.empty() || sentence.front() != '$' || star == std::string_view::npos || star + 3 != sentence.size())
+        return TextChecksum::Missing;
+    const auto sent = hexByte(sentence[star + 1], sentence[star + 2]);
+    return sent && *sent == sentenceChecksum(sentence.substr(1, star - 1)) ? TextChecksum::Ok : TextChecksum::Bad;
+}
+
 } // namespace rvf

@@ -17,4 +17,8 @@ void appendChecksumTail(std::string &sentence, std::uint8_t sum);
 // The value of two hexadecimal digits (either case), or none.
 std::optional<std::uint8_t> hexByte(char high, char low);
 
+// The checksum of a text sentence ("$" ... "*hh", a line end or not).
+enum class TextChecksum : std::uint8_t { Ok, Bad, Missing };
+TextChecksum textChecksum(std::string_view sentence);
+
 } // namespace rvf

@@ -180,7 +180,7 @@ std::optional<std::string> readWhole(const QString &path, Prompter &prompter)
     QString why;
     auto bytes = readInputFile(resolvePath(path), &why);
     if (!bytes)
-        prompter.notify(QStringLiteral("Unable to read file %1: %2").arg(path, why));
+        prompter.notify(QStringLiteral("Unable to read file %1: %2").arg(displayPath(path), why));
     return bytes;
 }
 
@@ -241,7 +241,7 @@ std::optional<QString> buildImage(const Project &project, Prompter &prompter)
         reportError(project.reportContext(), ErrorCode::FileWriting, FileKind::General,
                     QFile::encodeName(paths.listing).toStdString());
     if (!writeAtomically(paths.image, descriptor.bytes + packed->header.encode() + packed->bytes, fileError)) {
-        prompter.notify(QStringLiteral("Unable to write file %1: %2").arg(paths.image, fileError));
+        prompter.notify(QStringLiteral("Unable to write file %1: %2").arg(displayPath(paths.image), fileError));
         return std::nullopt;
     }
     return paths.image;

@@ -141,6 +141,7 @@ bool TransferController::startUpload(const QString &imagePath)
     if (busy())
         return false;
     frame_.setStatusText(QString());
+    resultShown_ = false;
     const auto choice = PortSettings::choose(prompter_, settings_);
     if (!choice)
         return false;
@@ -211,6 +212,7 @@ void TransferController::onUploadFinished(int result)
     emit transferEnded();
     prompter_.closeLoadingNotice();
     frame_.setStatusText(text);
+    resultShown_ = true;
     frame_.stopAnimation();
     prompter_.notify(text);
     uploading_ = false;
@@ -221,6 +223,14 @@ void TransferController::onUploadFinished(int result)
     emit uploadFinished(result);
     if (stopPending_ == Stopping::Upload)
         finishStop();
+}
+
+void TransferController::dismissResult()
+{
+    if (busy() || !resultShown_)
+        return;
+    resultShown_ = false;
+    frame_.setStatusText(QString());
 }
 
 // --- stop connection ---------------------------------------------------------
@@ -282,6 +292,7 @@ void TransferController::downloadCommand()
         worker_->wait();
         worker_.reset();
     }
+    resultShown_ = false;
     frame_.enableCommand(ID_DOWNLOAD, false);
     frame_.enableCommand(ID_UPLOAD, false);
     frame_.enableCommand(ID_STOP_CONNECTION, true);
@@ -333,6 +344,12 @@ void TransferController::finishDownload()
         worker_->wait();
         worker_.reset();
     }
+    // A download that stored its project leaves that news; any other end
+    // (stopped, failed with its message, not saved) leaves nothing that still
+    // holds, such as "Downloading RVF data...".
+    resultShown_ = downloadStored_.load();
+    if (!resultShown_)
+        frame_.setStatusText(QString());
     restoreCommands();
     emit transferEnded();
     emit downloadFinished();
@@ -458,8 +475,9 @@ bool TransferController::saveDownload(const PackedFiles &files)
                                {QStringLiteral(" All files (*.*)"), QStringLiteral("*.*")}},
                               QStringLiteral("prj"),
                               false,
-                              true};
-    onOwnThread([this, chosen, chooser] { *chosen = choosers::chooseSaveFile(prompter_, chooser); });
+                              true,
+                              {}};
+    onOwnThread([this, chosen, chooser] { *chosen = project_.chooseSaveFile(chooser); });
     if (!*chosen) {
         postStatus(QString());
         return false;

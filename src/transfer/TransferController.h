@@ -74,6 +74,10 @@ public:
 
     static QString uploadResultText(int code);
 
+    // The user gives another command: the result a finished transfer left in
+    // the status bar is old news, and goes. Nothing changes while one runs.
+    void dismissResult();
+
 signals:
     // A transfer has begun moving blocks.
     void transferStarted();
@@ -128,6 +132,8 @@ private:
     std::mutex clientMutex_;
     std::shared_ptr<ImageClient> activeClient_;
 
+    // The status bar shows the result of a finished transfer.
+    bool resultShown_ = false;
     Stopping stopPending_ = Stopping::Nothing;
     // How long Stop waits for the transfer to end before it gives up on it.
     QTimer stopDeadline_;

@@ -103,8 +103,11 @@ public:
     std::optional<QString> chooseFile(const FileChooser &chooser) override
     {
         shown_.append(chooser.title);
+        chooserFolders.append(chooser.folder);
         return next(Step::Chooser, chooser.title).path;
     }
+    // The folder each chooser started in, in order.
+    QStringList chooserFolders;
 
     std::optional<QString> askNewTitle(const QString &prompt, const QString &title,
                                        const TitleValidator &validate) override

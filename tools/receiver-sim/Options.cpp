@@ -36,27 +36,39 @@ A simulated GNSS receiver on a pseudo-terminal, speaking the receiver
 protocols of RVF Utility (docs/receiver-protocol.md). It reads the speed the
 other side set on the terminal and understands only bytes sent while that
 speed equals its own rate; bytes at another speed are dropped unanswered.
+The line starts at that rate. Once it stores an image (--image, or an
+upload), it sends the image's output messages on its own (--rate).
 
   --pty                    create a pseudo-terminal, print the device path of
                            its other end as the first line of standard output,
                            then serve until SIGTERM or SIGINT (exit 0)
   --baud N                 the rate the receiver answers at when it starts
                            (1200 ... 115200, default 115200)
-  --image FILE             a stored receiver image (.img) that a download reads
-                           back (an image that does not inspect cleanly gives a
+  --image FILE             a stored receiver image (.img): a download reads it
+                           back, and its output messages are sent from the start
+                           (an image that does not inspect cleanly gives a
                            warning and an empty store)
   --store FILE             where the user image of an upload (the container
                            entry of kind 7) is written, byte for byte as the .img
                            that was uploaded; after a successful upload that
                            image is also the one downloads read back
+  --rate HZ                send every stored output message HZ times a second
+                           (default 1; 0.1 to 50, or 0 for none), with values
+                           that change as a receiver's do, while the line runs
+                           at the receiver's rate; paused while a program
+                           connects, downloads or uploads (and 3 s after).
+                           Queries ($PKELQ,TITLE or the message's own query
+                           command) get one sentence of the message; set
+                           commands of input messages get its ack or nak
+                           (docs/receiver-protocol.md)
   --pace                   run the line at the wire speed of the current
                            rate (10 bits a byte) in both directions: a byte
                            sent to the receiver reaches it only once it could
-                           have crossed the line, and its answers leave no
-                           faster than the line carries them
+                           have crossed the line, and what it sends leaves
+                           no faster than the line carries it
   --no-detect              answer the ping and rate changes but never the
                            identify query
-  --silent                 answer nothing
+  --silent                 answer nothing and send nothing
   --corrupt-block N        send download block N with one payload byte changed
                            after its checksum was computed, every time
   --garble-block N         send download block N with a damaged block number
@@ -126,6 +138,15 @@ ParseOutcome parseOptions(const std::vector<std::string> &args, Options &options
              if (n)
                  options.memory = static_cast<std::uint64_t>(*n);
              return n.has_value();
+         }},
+        {"--rate",
+         [&](const std::string &v) {
+             double hz = -1.0;
+             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), hz);
+             const bool ok = ec == std::errc() && end == v.data() + v.size() && (hz == 0.0 || (hz >= 0.1 && hz <= 50.0));
+             if (ok)
+                 options.rate = hz;
+             return ok;
          }},
         {"--upload-damage-block", uploadBlock(options.uploadDamageBlock)},
         {"--upload-drop-block", uploadBlock(options.uploadDropBlock)},

@@ -26,6 +26,7 @@ struct Options {
     std::optional<std::uint32_t> dropBlock;
     std::optional<int> uploadResult;
     std::uint64_t memory = 4u * 1024u * 1024u;
+    double rate = 1.0; // rounds of the stored output messages a second; 0: none
     // Upload blocks counted from 0; -1 stands for the last block of the announced size.
     std::optional<long long> uploadDamageBlock;
     std::optional<long long> uploadDropBlock;

@@ -2,7 +2,9 @@
 
 #include "Container.h"
 #include "ImageInspector.h"
-#include "Sentence.h"
+#include "SampleValues.h"
+#include "SentenceChecksum.h"
+#include "WireText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -42,6 +44,13 @@ Reply textReply(std::string_view body)
     return Reply{std::move(bytes), std::move(logText), std::nullopt};
 }
 
+// A sentence of a user message; a binary one is logged with its other bytes as \xHH.
+Reply messageReply(std::string sentence)
+{
+    std::string logText = rvf::readableSentence(sentence);
+    return Reply{std::move(sentence), std::move(logText), std::nullopt};
+}
+
 bool writeAtomically(const std::string &path, std::string_view data, std::string &error)
 {
     // A reader of the store never sees half an image: write beside it, then rename.
@@ -77,21 +86,36 @@ bool Receiver::serveImage(std::string_view image, std::string &warning)
     const auto inspected = rvf::inspectImage(image, error);
     if (!inspected) {
         served_.clear();
+        stored_ = StoredMessages();
         warning = error;
         return false;
     }
     served_.assign(image.substr(inspected->descriptorLength));
+    std::vector<std::string> warnings;
+    stored_ = StoredMessages::fromImage(*inspected, warnings);
+    for (const std::string &line : warnings)
+        std::cerr << "rvf-receiver-sim: warning: " << line << "\n";
     return true;
 }
 
-std::vector<Reply> Receiver::handleLine(std::string_view line)
+std::vector<Reply> Receiver::outputRound(const Moment &at) const
 {
     std::vector<Reply> replies;
+    for (std::string &sentence : stored_.round(at))
+        replies.push_back(messageReply(std::move(sentence)));
+    return replies;
+}
+
+std::vector<Reply> Receiver::handleLine(std::string_view line, const Moment &at)
+{
+    std::vector<Reply> replies;
+    lineKind_ = LineKind::Other;
     if (options_.silent)
         return replies;
     const auto body = verifiedBody(line);
     if (!body) {
         damagedLine(line, replies);
+        lineKind_ = replies.empty() ? LineKind::Other : LineKind::Transfer;
         return replies;
     }
     const std::vector<std::string_view> f = splitFields(*body);
@@ -127,7 +151,18 @@ std::vector<Reply> Receiver::handleLine(std::string_view line)
         uploadBlock(f, replies);
     } else if (f.size() == 2 && is({"PKELS", "UPE"})) {
         uploadEnd(replies);
+        lineKind_ = LineKind::TransferEnd;
+        return replies;
+    } else {
+        if (auto answer = stored_.answer(line, at)) {
+            if (!answer->refusal.empty())
+                std::cerr << "rvf-receiver-sim: refused " << rvf::readableSentence(line) << ": " << answer->refusal << "\n";
+            for (std::string &sentence : answer->sentences)
+                replies.push_back(messageReply(std::move(sentence)));
+        }
+        return replies;
     }
+    lineKind_ = LineKind::Transfer;
     return replies;
 }
 
@@ -143,7 +178,7 @@ std::optional<Reply> Receiver::imageBlock(std::uint64_t n) const
     payload.resize(kImageBlockSize, '\0');
     reply += payload;
     const std::size_t numberAt = kImageReplyHead.size();
-    reply += static_cast<char>(xorOf(std::string_view(reply).substr(numberAt)));
+    reply += static_cast<char>(rvf::sentenceChecksum(std::string_view(reply).substr(numberAt)));
     // The faults are made after the checksum, as a damaged line would.
     if (options_.garbleBlock && *options_.garbleBlock == n)
         reply[numberAt + 3] = static_cast<char>(reply[numberAt + 3] ^ 0x01);

@@ -1,9 +1,12 @@
 #pragma once
 // What the receiver answers to each sentence: connecting, the download of the
-// stored image in blocks, the upload of a container. No I/O here beyond
-// writing an uploaded image to the store file; the line is the caller's.
+// stored image in blocks, the upload of a container, queries and set commands
+// of the stored messages; and what it sends of its own, the stored output
+// messages. No I/O here beyond writing an uploaded image to the store file;
+// the line and the clock are the caller's.
 
 #include "Options.h"
+#include "StoredMessages.h"
 
 #include <cstdint>
 #include <map>
@@ -37,8 +40,16 @@ public:
     bool serveImage(std::string_view image, std::string &warning);
     bool hasImage() const { return !served_.empty(); }
 
-    // One received line from "$" on, CR LF taken off.
-    std::vector<Reply> handleLine(std::string_view line);
+    // One received line from "$" on, CR LF taken off, arrived at `at`.
+    std::vector<Reply> handleLine(std::string_view line, const Moment &at = {});
+    // Whether that line belonged to connecting, a download or an upload, or
+    // ended an upload.
+    enum class LineKind { Other, Transfer, TransferEnd };
+    LineKind lastLineKind() const { return lineKind_; }
+
+    // Whether the stored image has output messages, and one sentence of each.
+    bool emitsOutput() const { return !options_.silent && stored_.emitsOutput(); }
+    std::vector<Reply> outputRound(const Moment &at) const;
 
 private:
     struct Upload {
@@ -59,6 +70,8 @@ private:
     Options options_;
     int rate_;
     std::string served_; // pack header and packed bytes of the stored image
+    StoredMessages stored_;
+    LineKind lineKind_ = LineKind::Other;
     std::optional<Upload> upload_;
     std::optional<int> lastUploadResult_;
 };

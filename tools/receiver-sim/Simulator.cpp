@@ -1,9 +1,10 @@
 #include "Simulator.h"
 
 #include "LineTime.h"
-#include "Sentence.h"
+#include "WireText.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 
@@ -15,11 +16,19 @@
 
 namespace sim {
 
+using rvf::bytesOnLine;
+using rvf::kBitsPerByte;
+using rvf::lineTime;
+
 namespace {
 
 // Replies nobody reads fill the terminal; after this long they are let go,
 // as a line without a listener loses them.
 constexpr auto kStuckLimit = std::chrono::seconds(2);
+// A program that connects, downloads or uploads gets the line to itself: the
+// receiver's own output pauses from its first sentence until this long after
+// its last (longer than any pause within a transfer).
+constexpr auto kTransferHold = std::chrono::seconds(3);
 
 int rateOf(speed_t speed)
 {
@@ -34,6 +43,20 @@ int rateOf(speed_t speed)
     case B115200: return 115200;
     case B230400: return 230400;
     default: return 0;
+    }
+}
+
+speed_t speedOf(int rate)
+{
+    switch (rate) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    default: return B115200;
     }
 }
 
@@ -139,8 +162,10 @@ bool Simulator::open(std::string &error)
     devicePath_ = name;
 
     // Raw from the start: no echo of the replies back to the receiver and no
-    // line editing, whoever opens the port first. The speed stays the
-    // terminal's until a client sets one.
+    // line editing, whoever opens the port first. The line starts at the
+    // receiver's rate, so that a reader who sets no speed (cat, a terminal
+    // program) hears the receiver; a client that sets another speed hears
+    // nothing, as on a real line.
     termios tio{};
     if (::tcgetattr(slave, &tio) != 0) {
         error = systemError("tcgetattr");
@@ -148,6 +173,8 @@ bool Simulator::open(std::string &error)
     }
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
+    ::cfsetispeed(&tio, speedOf(receiver_.rate()));
+    ::cfsetospeed(&tio, speedOf(receiver_.rate()));
     if (::tcsetattr(slave, TCSANOW, &tio) != 0) {
         error = systemError("tcsetattr");
         return false;
@@ -163,6 +190,7 @@ bool Simulator::open(std::string &error)
 int Simulator::run(const volatile std::sig_atomic_t &stop, const sigset_t &waitMask)
 {
     while (!stop) {
+        emitIfDue(); // also schedules the first round before the first wait
         pollfd pfd{master_.get(), POLLIN, 0};
         if (blockedSince_)
             pfd.events |= POLLOUT;
@@ -183,6 +211,7 @@ int Simulator::run(const volatile std::sig_atomic_t &stop, const sigset_t &waitM
         if (pfd.revents & POLLIN)
             readInput();
         deliverInput();
+        emitIfDue();
         pumpOutput();
     }
     return 0;
@@ -198,8 +227,7 @@ void Simulator::readInput()
     // The speed is looked at when the bytes arrive: sent at another speed
     // they are noise, and they spoil any sentence under way once they get
     // there, after what was sent before them.
-    termios tio{};
-    if (::tcgetattr(master_.get(), &tio) != 0 || rateOf(::cfgetospeed(&tio)) != receiver_.rate()) {
+    if (!lineAtRate()) {
         incoming_.push_back(Incoming{std::string(), now, 0});
         return;
     }
@@ -239,7 +267,18 @@ void Simulator::deliverInput()
             const auto arrived = front.rate == 0 ? now : front.start + lineTime(upTo, front.rate);
             for (const std::string &line : lines) {
                 logLine('<', line);
-                for (Reply &reply : receiver_.handleLine(line))
+                std::vector<Reply> replies = receiver_.handleLine(line, momentAt(arrived));
+                switch (receiver_.lastLineKind()) {
+                case Receiver::LineKind::Transfer:
+                    holdOutput(arrived);
+                    break;
+                case Receiver::LineKind::TransferEnd:
+                    heldUntil_ = arrived; // the upload is over: the next round goes out
+                    break;
+                case Receiver::LineKind::Other:
+                    break;
+                }
+                for (Reply &reply : replies)
                     send(std::move(reply), arrived);
             }
         }
@@ -250,14 +289,92 @@ void Simulator::deliverInput()
     }
 }
 
-void Simulator::send(Reply reply, Clock::time_point answers)
+bool Simulator::lineAtRate() const
+{
+    termios tio{};
+    return ::tcgetattr(master_.get(), &tio) == 0 && rateOf(::cfgetospeed(&tio)) == receiver_.rate();
+}
+
+void Simulator::send(Reply reply, Clock::time_point answers, bool emitted)
 {
     logLine('>', reply.logText);
-    queue_.push_back(Pending{std::move(reply.bytes), reply.rateAfter, answers});
+    Pending pending{std::move(reply.bytes), reply.rateAfter, answers, emitted};
+    if (emitted) {
+        queue_.push_back(std::move(pending));
+        return;
+    }
+    // An answer goes out right after the sentence on the wire, before the
+    // rest of the receiver's own output.
+    auto at = queue_.begin();
+    if (at != queue_.end() && (sent_ > 0 || frontStart_))
+        ++at;
+    while (at != queue_.end() && !at->emitted)
+        ++at;
+    queue_.insert(at, std::move(pending));
+}
+
+void Simulator::holdOutput(Clock::time_point from)
+{
+    heldUntil_ = std::max(heldUntil_, from + kTransferHold);
+    // What of its own output has not begun is dropped, not sent later.
+    const bool frontStarted = sent_ > 0 || frontStart_.has_value();
+    std::deque<Pending> kept;
+    for (std::size_t i = 0; i < queue_.size(); ++i)
+        if (!queue_[i].emitted || (i == 0 && frontStarted))
+            kept.push_back(std::move(queue_[i]));
+    queue_ = std::move(kept);
+}
+
+Moment Simulator::momentAt(Clock::time_point at) const
+{
+    using namespace std::chrono;
+    // To the millisecond: a round due on the second says so, not 0.999999.
+    const auto utc = round<milliseconds>(system_clock::now().time_since_epoch() + (at - Clock::now()));
+    const double ofDay = static_cast<double>(utc.count() % 86'400'000LL) / 1e3;
+    const double hours = std::floor(ofDay / 3600.0);
+    const double minutes = std::floor((ofDay - hours * 3600.0) / 60.0);
+    const double seconds = ofDay - hours * 3600.0 - minutes * 60.0;
+    return Moment{duration<double>(at - started_).count(), hours * 10000.0 + minutes * 100.0 + seconds};
+}
+
+void Simulator::scheduleTick()
+{
+    // Rounds start on whole periods of the clock (at 1 Hz, on the second),
+    // as a receiver's output follows its fixes.
+    using namespace std::chrono;
+    const auto period = duration_cast<nanoseconds>(duration<double>(1.0 / options_.rate));
+    const auto utc = duration_cast<nanoseconds>(system_clock::now().time_since_epoch());
+    nextTick_ = Clock::now() + (period - utc % period);
+}
+
+void Simulator::emitIfDue()
+{
+    if (options_.rate <= 0.0 || !receiver_.emitsOutput()) {
+        nextTick_.reset();
+        return;
+    }
+    if (!nextTick_)
+        scheduleTick();
+    const auto now = Clock::now();
+    if (now < *nextTick_)
+        return;
+    const auto tick = *nextTick_;
+    scheduleTick();
+    // A round is left out while a transfer holds the line, while the line
+    // runs at another speed, and while the last round is still being sent
+    // (the line is too slow for the rate).
+    if (now < heldUntil_ || !lineAtRate())
+        return;
+    for (const Pending &pending : queue_)
+        if (pending.emitted)
+            return;
+    for (Reply &reply : receiver_.outputRound(momentAt(tick)))
+        send(std::move(reply), tick, true);
 }
 
 void Simulator::pumpOutput()
 {
+    bool flushed = false;
     while (!queue_.empty()) {
         const Pending &front = queue_.front();
         const auto now = Clock::now();
@@ -279,6 +396,17 @@ void Simulator::pumpOutput()
             if (errno == EINTR)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (front.emitted && !flushed) {
+                    // Nobody has read the line for a long while: what piled
+                    // up is let go, as a line without a listener loses it, so
+                    // that whoever opens the port next hears whole sentences
+                    // of the present. This sentence starts again.
+                    ::tcflush(slave_.get(), TCIFLUSH);
+                    flushed = true;
+                    sent_ = 0;
+                    frontStart_.reset();
+                    continue;
+                }
                 if (!blockedSince_)
                     blockedSince_ = now;
                 else if (now - *blockedSince_ >= kStuckLimit)
@@ -350,6 +478,8 @@ std::optional<Simulator::Clock::duration> Simulator::nextWake() const
             earliest(front.start + lineTime(upTo, front.rate));
         }
     }
+    if (nextTick_)
+        earliest(*nextTick_);
     if (!queue_.empty()) {
         if (blockedSince_) {
             earliest(*blockedSince_ + kStuckLimit);

@@ -1,13 +1,15 @@
 #pragma once
 // The receiver on a pseudo-terminal: reads what the other side sends (only
 // while the speed it set equals the receiver's rate), frames it into
-// sentences, and sends the receiver's answers. Asked to pace, it behaves like
-// a line at the wire speed in both directions: a received byte reaches the
-// receiver only once it could have crossed the line, and an answer leaves no
-// faster than the line carries it.
+// sentences, and sends the receiver's answers; while the line runs at its
+// rate it also sends the stored output messages, a round every period. Asked
+// to pace, it behaves like a line at the wire speed in both directions: a
+// received byte reaches the receiver only once it could have crossed the
+// line, and what it sends leaves no faster than the line carries it.
 
 #include "Options.h"
 #include "Receiver.h"
+#include "StoredMessages.h"
 
 #include <chrono>
 #include <csignal>
@@ -71,7 +73,9 @@ private:
         std::optional<int> rateAfter;
         // When the sentence it answers had crossed the line: the reply may
         // start on the line from then on, however late this process got to it.
+        // For the receiver's own output, when its round began.
         Clock::time_point answers;
+        bool emitted = false; // the receiver's own output, not an answer
     };
     // Bytes the other side wrote, on their way to the receiver.
     struct Incoming {
@@ -82,7 +86,12 @@ private:
 
     void readInput();
     void deliverInput();
-    void send(Reply reply, Clock::time_point answers);
+    void send(Reply reply, Clock::time_point answers, bool emitted = false);
+    void holdOutput(Clock::time_point from);
+    void emitIfDue();
+    void scheduleTick();
+    bool lineAtRate() const;
+    Moment momentAt(Clock::time_point at) const;
     void pumpOutput();
     void finishFront();
     void dropOutput();
@@ -106,6 +115,11 @@ private:
     std::optional<Clock::time_point> frontStart_; // when that reply began on the wire
     Clock::time_point wireFree_{};               // when the last byte written has left
     std::optional<Clock::time_point> blockedSince_;
+
+    // The receiver's own output.
+    Clock::time_point started_ = Clock::now();
+    std::optional<Clock::time_point> nextTick_;
+    Clock::time_point heldUntil_{}; // no output of its own while a transfer talks to it
 };
 
 } // namespace sim

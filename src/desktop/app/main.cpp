@@ -4,11 +4,9 @@
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> answered = rvf::answerInformationRequest(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Quellmark"));
-    QApplication::setApplicationName(QStringLiteral("RVF Utility"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.3"));
-    // Ties the window to its installed desktop entry (and so its icon).
-    QApplication::setDesktopFileName(QStringLiteral("org.example.RvfUtility"));
-    return rvf::runDesktop(app, QApplication::arguments().mid(1));
+    rvf::setProgramIdentity();
+    return rvf::runDesktop(app, QApplication::arguments());
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Sentence text on the wire: "$" body "*" two upper-case hex digits CR LF,
-// the checksum being the XOR of the body bytes.
+// the checksum being the XOR of the body bytes (the sentences library's).
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,6 @@ namespace sim {
 
 inline constexpr std::size_t kMaxSentence = 1024; // from "$" to LF inclusive
 
-std::uint8_t xorOf(std::string_view bytes);
 std::string makeSentence(std::string_view body);
 
 // The body of a received line ("$...*hh", CR LF already taken off) when its

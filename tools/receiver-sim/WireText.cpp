@@ -1,4 +1,6 @@
-#include "Sentence.h"
+#include "WireText.h"
+
+#include "SentenceChecksum.h"
 
 #include <charconv>
 
@@ -8,38 +10,15 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
-
-std::uint8_t xorOf(std::string_view bytes)
-{
-    std::uint8_t sum = 0;
-    for (char c : bytes)
-        sum ^= static_cast<std::uint8_t>(c);
-    return sum;
-}
 
 std::string makeSentence(std::string_view body)
 {
-    const std::uint8_t sum = xorOf(body);
     std::string out;
     out.reserve(body.size() + 6);
     out += '$';
     out += body;
-    out += '*';
-    out += kHexDigits[sum >> 4];
-    out += kHexDigits[sum & 0x0F];
-    out += "\r\n";
+    rvf::appendChecksumTail(out, rvf::sentenceChecksum(body));
     return out;
 }
 
@@ -48,7 +27,7 @@ std::optional<std::string_view> verifiedBody(std::string_view line)
     if (line.size() < 4 || line.front() != '$' || line[line.size() - 3] != '*')
         return std::nullopt;
     const std::string_view body = line.substr(1, line.size() - 4);
-    const std::uint8_t sum = xorOf(body);
+    const std::uint8_t sum = rvf::sentenceChecksum(body);
     // The checksum digits are upper case by contract; lower case is a fault of the sender.
     if (line[line.size() - 2] != kHexDigits[sum >> 4] || line[line.size() - 1] != kHexDigits[sum & 0x0F])
         return std::nullopt;
@@ -74,11 +53,10 @@ std::optional<std::string> fromHex(std::string_view hex)
     std::string out;
     out.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hexValue(hex[i]);
-        const int low = hexValue(hex[i + 1]);
-        if (high < 0 || low < 0)
+        const auto byte = rvf::hexByte(hex[i], hex[i + 1]);
+        if (!byte)
             return std::nullopt;
-        out += static_cast<char>((high << 4) | low);
+        out += static_cast<char>(*byte);
     }
     return out;
 }
