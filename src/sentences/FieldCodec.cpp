@@ -445,6 +445,7 @@ bool readPosition(std::string_view text, double limit, FieldValue &wire, std::st
 struct TimeShape {
     bool hours;
     int decimals;
+    bool secondsOfDay = false; // seconds since midnight instead of hhmmss
 };
 
 TimeShape timeShape(std::uint32_t code)
@@ -452,7 +453,7 @@ TimeShape timeShape(std::uint32_t code)
     switch (code) {
     case 26: return {false, 0}; // MMSS
     case 28: return {true, 0};  // HHMMSS
-    case 29: return {true, 3};  // HHMMSS.SSS
+    case 29: return {true, 2, true}; // seconds of the day, x.xx
     default: return {true, 2};  // HHMMSS.SS
     }
 }
@@ -475,6 +476,12 @@ void renderTime(const SentenceElement &e, double t, std::string &out)
         scale *= 10;
     const long long ticks = std::llround(ofDay * static_cast<double>(scale)) % (86400LL * scale);
     const long long whole = ticks / scale;
+    if (shape.secondsOfDay) {
+        appendUnsigned(out, static_cast<unsigned long long>(whole), 10, 1);
+        out.push_back('.');
+        appendUnsigned(out, static_cast<unsigned long long>(ticks % scale), 10, shape.decimals);
+        return;
+    }
     if (shape.hours)
         appendUnsigned(out, static_cast<unsigned long long>(whole / 3600), 10, 2);
     appendUnsigned(out, static_cast<unsigned long long>(whole / 60 % 60), 10, 2);
@@ -488,6 +495,17 @@ void renderTime(const SentenceElement &e, double t, std::string &out)
 bool readTime(const SentenceElement &e, std::string_view text, FieldValue &wire, std::string &reason)
 {
     const TimeShape shape = timeShape(e.conversion);
+    if (shape.secondsOfDay) {
+        double seconds = 0.0;
+        if (text.front() == '+' || text.front() == '-' || !parseDecimal(text, seconds))
+            return refuse(reason, "not a time in seconds of the day");
+        if (seconds >= 86400.0)
+            return refuse(reason, "out of range (not a time of day)");
+        const double whole = std::floor(seconds);
+        const auto s = static_cast<long long>(whole);
+        setNumber(wire, static_cast<double>(s / 3600 * 10000 + s / 60 % 60 * 100 + s % 60) + (seconds - whole));
+        return true;
+    }
     const std::size_t digits = shape.hours ? 6 : 4;
     bool shapeOk = text.size() >= digits;
     for (std::size_t i = 0; shapeOk && i < digits; ++i)
