@@ -52,6 +52,7 @@ bench: deps $(RELEASE_DIR)/CMakeCache.txt
 	$(RELEASE_DIR)/bin/bench_download
 	$(RELEASE_DIR)/bin/bench_available
 	$(RELEASE_DIR)/bin/bench_window
+	$(RELEASE_DIR)/bin/bench_decode
 
 # The Debian package (CPack): the programs, the receiver's files, the desktop
 # entry, icon, metainfo and help pages, installed under /usr.
