@@ -928,7 +928,7 @@ TEST(Rvfutil, DecodeAMixedCapture)
     EXPECT_EQ(lines[3]["checksum"].toString(), "missing");
     EXPECT_EQ(lines[4], (QJsonObject{{"title", "FIX"}, {"error", "UTC1: not a time hhmmss"}}));
     EXPECT_EQ(lines[5]["unknown"].toString(), "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47");
-    EXPECT_EQ(lines[6], (QJsonObject{{"title", "TIM"}, {"error", "UTC3: not a time hhmmss"}}));
+    EXPECT_EQ(lines[6], (QJsonObject{{"title", "TIM"}, {"error", "DAY: missing (too few fields)"}}));
     EXPECT_EQ(lines[7]["title"].toString(), "BSV");
     EXPECT_EQ(lines[7]["checksum"].toString(), "ok");
     const QJsonObject counter = lines[7]["fields"].toArray()[3].toObject();
