@@ -411,7 +411,8 @@ Chosen asciiValue(const SentenceElement &e, Input &in)
         if (text)
             return textAsNumber(e, in, 255);
         const bool hours = e.conversion != 26;
-        const int decimals = e.conversion == 29 ? 3 : e.conversion == 27 ? 2 : 0;
+        // hhmmss.ss and the seconds of the day carry two decimals.
+        const int decimals = e.conversion == 27 || e.conversion == 29 ? 2 : 0;
         const double hh = hours ? in.byte() % 24 : 0, mm = in.byte() % 60, ss = in.byte() % 60;
         const double fraction = static_cast<double>(in.number(16) % static_cast<std::uint64_t>(powerOfTen(decimals))) /
                                 powerOfTen(decimals);
