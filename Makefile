@@ -53,6 +53,7 @@ bench: deps $(RELEASE_DIR)/CMakeCache.txt
 	$(RELEASE_DIR)/bin/bench_available
 	$(RELEASE_DIR)/bin/bench_window
 	$(RELEASE_DIR)/bin/bench_monitor
+	$(RELEASE_DIR)/bin/bench_decode
 
 # The Debian package (CPack): the programs, the receiver's files, the desktop
 # entry, icon, metainfo and help pages, installed under /usr.

@@ -2,6 +2,8 @@
 
 #include "MessageDef.h"
 #include "MessageWriter.h"
+#include "SampleValues.h"
+#include "Sentence.h"
 #include "TypeTables.h"
 
 #include <cstdio>
@@ -88,6 +90,39 @@ std::string generateMessageFile(int messages, int itemsPerMessage, int dataItems
         out += text;
     }
     return out;
+}
+
+Capture generateCapture(const std::vector<SentenceLayout> &layouts, std::size_t bytes)
+{
+    const char *const noise[] = {
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
+        "\x01\x02receiver restarted, firmware 3.2.1\r\n",
+        "$RIVAZ,ACK,CFG*2B\r\n",
+    };
+    Capture capture;
+    capture.bytes.reserve(bytes + 4096);
+    std::string sentence;
+    for (long second = 0; capture.bytes.size() < bytes; ++second) {
+        const long ofDay = (12 * 3600 + second) % 86400;
+        const double timeOfDay = static_cast<double>(ofDay / 3600 * 10000 + ofDay / 60 % 60 * 100 + ofDay % 60);
+        for (const SentenceLayout &layout : layouts) {
+            sentence.clear();
+            renderSentence(layout, liveValues(layout, static_cast<double>(second), timeOfDay), sentence);
+            if ((capture.sentences + capture.cut) % 40 == 39) {
+                if (!layout.binary && second % 2 == 0) {
+                    // Cut short: the next sentence starts in its middle.
+                    capture.bytes.append(sentence, 0, sentence.size() / 2);
+                    ++capture.cut;
+                    continue;
+                }
+                capture.bytes += noise[second % 3];
+                ++capture.noise;
+            }
+            capture.bytes += sentence;
+            ++capture.sentences;
+        }
+    }
+    return capture;
 }
 
 bool writeFile(const std::string &path, const std::string &bytes)

@@ -9,6 +9,7 @@
 #include "AvailableTreeModel.h"
 #include "DataFileReader.h"
 #include "InputGenerator.h"
+#include "Timing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,27 +25,7 @@ namespace {
 
 volatile std::size_t sink;
 
-// The machine is shared with builds running at the same time, which stretch
-// wall-clock times at random; the work's own processor time is what the
-// ratios compare.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-double median(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double start = threadSeconds();
-        work();
-        times.push_back(threadSeconds() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::threadSeconds;
 
 // The baseline: what any list of 20,000 names has to do, one string and one
 // (empty) child vector per item, sorted ignoring case.
@@ -133,15 +114,15 @@ int main(int argc, char **argv)
     std::printf("input: %zu data items\n", dictionary.size());
 
     const int runs = 15;
-    const double plain = median(runs, [&] { sink = plainItems(dictionary, true); });
+    const double plain = bench::threadMedian(runs, [&] { sink = plainItems(dictionary, true); });
     // The floor below any sort: the items alone.
-    const double created = median(runs, [&] { sink = plainItems(dictionary, false); });
+    const double created = bench::threadMedian(runs, [&] { sink = plainItems(dictionary, false); });
     std::printf("plain items, sorted          %8.2f ms\n", 1e3 * plain);
     std::printf("plain items, not sorted      %8.2f ms  %5.2fx plain\n", 1e3 * created, created / plain);
     for (const AvailableMode mode : {AvailableMode::List, AvailableMode::Tree}) {
         const char *name = mode == AvailableMode::List ? "List" : "Tree";
-        const double tree = median(runs, [&] { sink = treeOnly(dictionary, mode); });
-        const double both = median(runs, [&] { sink = treeAndModel(dictionary, mode); });
+        const double tree = bench::threadMedian(runs, [&] { sink = treeOnly(dictionary, mode); });
+        const double both = bench::threadMedian(runs, [&] { sink = treeAndModel(dictionary, mode); });
         std::printf("available tree, %s         %8.2f ms  %5.2fx plain\n", name, 1e3 * tree, tree / plain);
         std::printf("available tree + model, %s %8.2f ms  %5.2fx plain (target 3x)\n", name, 1e3 * both,
                     both / plain);

@@ -15,6 +15,7 @@
 //    damaged, the download must complete and unpack to the three files.
 
 #include "Checksum.h"
+#include "FuzzInput.h"
 #include "ImageClient.h"
 #include "ImageFormat.h"
 
@@ -25,6 +26,7 @@
 #include <string_view>
 
 using namespace rvf;
+using rvf::fuzz::Input;
 
 namespace {
 
@@ -33,26 +35,6 @@ namespace {
     std::fprintf(stderr, "fuzz_wire: %s\n", what);
     std::abort();
 }
-
-class Input {
-public:
-    Input(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
-    bool empty() const { return pos_ >= size_; }
-    std::uint8_t byte() { return empty() ? 0 : data_[pos_++]; }
-    std::string_view take(std::size_t n)
-    {
-        n = std::min(n, size_ - pos_);
-        std::string_view out(reinterpret_cast<const char *>(data_) + pos_, n);
-        pos_ += n;
-        return out;
-    }
-    std::size_t left() const { return size_ - pos_; }
-
-private:
-    const std::uint8_t *data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-};
 
 std::string blockReply(std::uint32_t n, std::string_view payload)
 {

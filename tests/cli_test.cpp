@@ -195,6 +195,9 @@ TEST(Rvfutil, UsageAndUnreadableInput)
         {{"sample"}, 2},
         {{"decode"}, 2},
         {{"decode", "--help"}, 0},
+        {{"verify", demo("demo.prj")}, 2},
+        {{"verify", demo("demo.prj"), "--port", "tcp://host:99999"}, 2},
+        {{"verify", "--help"}, 0},
     };
     for (const Case &c : cases) {
         const CliRun run = rvfutil(c.arguments);
@@ -451,6 +454,81 @@ TEST(Rvfutil, UploadAndDownloadThroughTheSimulator)
     receiver.terminate();
     receiver.waitForFinished(5000);
     qunsetenv("RVF_EXTRA_PORTS");
+}
+
+// The same commands against a receiver behind a network adapter (the
+// simulator on a loopback TCP port), with verify: the same after the upload,
+// one line that differs once one message of the project is changed, and an
+// address nothing listens on any more is named.
+TEST(Rvfutil, UploadDownloadAndVerifyOverTheNetwork)
+{
+    QTemporaryDir dir;
+    test::copyDemoProject(dir.path());
+    QProcess receiver;
+    receiver.start(QStringLiteral(RVF_SIM_PATH), {"--tcp", "0", "--store", dir.filePath("stored.img")});
+    ASSERT_TRUE(receiver.waitForStarted(5000));
+    ASSERT_TRUE(receiver.waitForReadyRead(5000));
+    const QString address = QString::fromLocal8Bit(receiver.readLine()).trimmed();
+    ASSERT_TRUE(address.startsWith("tcp://127.0.0.1:")) << address.toStdString();
+    const QString project = dir.filePath("demo.prj");
+
+    CliRun run = rvfutil({"upload", project, "--port", address});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = rvfutil({"verify", project, "--port", address});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    EXPECT_EQ(lines.size(), 13);
+    for (const QByteArray &line : lines)
+        EXPECT_TRUE(line.endsWith(": same")) << line.toStdString();
+    run = rvfutil({"download", "--port", address, "--out", dir.filePath("back/copy.prj")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(test::readBytes(dir.filePath("back/copy.mdf").toStdString()), test::readBytes(demo("demo.mdf").toStdString()));
+
+    // One message changed in the project: TIM's TOW(06.3AC_REAL) becomes 06.2.
+    QByteArray mdf = QByteArray::fromStdString(test::readBytes(dir.filePath("demo.mdf").toStdString()));
+    ASSERT_TRUE(mdf.contains("TOW(06.3AC_REAL)"));
+    mdf.replace("TOW(06.3AC_REAL)", "TOW(06.2AC_REAL)");
+    {
+        QFile file(dir.filePath("demo.mdf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(mdf);
+    }
+    run = rvfutil({"verify", project, "--port", address});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    QList<QByteArray> differing;
+    for (const QByteArray &line : run.out.trimmed().split('\n'))
+        if (!line.endsWith(": same"))
+            differing.append(line);
+    EXPECT_EQ(differing, QList<QByteArray>{"TIM: differs: element 8 TOW: width 10 -> 9, decimals 3 -> 2"});
+    run = rvfutil({"verify", project, "--port", address, "--json"});
+    EXPECT_EQ(run.exitCode, 1);
+    const QJsonObject result = json(run);
+    EXPECT_FALSE(result["same"].toBool());
+    const QJsonObject tim = result["messages"].toArray().at(1).toObject();
+    EXPECT_EQ(tim["title"].toString(), "TIM");
+    EXPECT_EQ(tim["state"].toString(), "differs");
+    const QJsonObject tow = tim["elements"].toArray().at(0).toObject();
+    EXPECT_EQ(tow["identifier"].toString(), "TOW");
+    EXPECT_EQ(tow["projectElement"].toInt(), 8);
+    EXPECT_EQ(tow["differences"].toArray().at(1).toObject(),
+              (QJsonObject{{"option", "decimals"}, {"receiver", "3"}, {"project", "2"}}));
+
+    // The receiver gone: its address refuses, named in the message; nothing
+    // is written.
+    receiver.kill();
+    receiver.waitForFinished(5000);
+    for (const QStringList &command : {QStringList{"verify", project}, QStringList{"download", "--out", dir.filePath("gone/g.prj")}}) {
+        run = rvfutil(command + QStringList{"--port", address});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains("message: Receiver Connection Error.\n\nThe connection to " + address.toLocal8Bit() +
+                                     " was refused"))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("gone/g.mdf")));
+    run = rvfutil({"upload", project, "--port", "tcp://127.0.0.1"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith("rvfutil: --port tcp://127.0.0.1 is not a network address")) << run.err.toStdString();
 }
 
 namespace {
@@ -850,7 +928,7 @@ TEST(Rvfutil, DecodeAMixedCapture)
     EXPECT_EQ(lines[3]["checksum"].toString(), "missing");
     EXPECT_EQ(lines[4], (QJsonObject{{"title", "FIX"}, {"error", "UTC1: not a time hhmmss"}}));
     EXPECT_EQ(lines[5]["unknown"].toString(), "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47");
-    EXPECT_EQ(lines[6], (QJsonObject{{"title", "TIM"}, {"error", "UTC3: not a time hhmmss"}}));
+    EXPECT_EQ(lines[6], (QJsonObject{{"title", "TIM"}, {"error", "DAY: missing (too few fields)"}}));
     EXPECT_EQ(lines[7]["title"].toString(), "BSV");
     EXPECT_EQ(lines[7]["checksum"].toString(), "ok");
     const QJsonObject counter = lines[7]["fields"].toArray()[3].toObject();
@@ -1056,4 +1134,10 @@ TEST(Rvfutil, MonitorTheReceiver)
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err.toStdString(), "rvfutil: cannot open the port " + dir.filePath("no-such-port").toStdString() +
                                              ": it is not there\n");
+    // A network address nobody listens at: the transfers' second paragraph says what happened.
+    const CliRun refused = rvfutil({"monitor", project, "--port", "tcp://127.0.0.1:1"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.startsWith("rvfutil: cannot open the port tcp://127.0.0.1:1: the connection was refused\n"
+                                       "The connection to tcp://127.0.0.1:1 was refused"))
+        << refused.err.toStdString();
 }

@@ -143,6 +143,21 @@ TEST_F(MonitorTest, HearsEveryOutputMessageQueriesAndSets)
     EXPECT_EQ(why, "Still waiting for the answer to FIX.");
 }
 
+// Behind a serial-to-network adapter the monitor hears, asks and sets alike.
+TEST_F(MonitorTest, OverTheNetwork)
+{
+    Simulator receiver({"--image", image, "--rate", "5"}, Simulator::Line::Network);
+    session.open(receiver.port(), 115200);
+    ASSERT_TRUE(listening()) << session.stateText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return matching() == outputs; }));
+    auto x = exchange([&] { return session.query("FIX"); });
+    ASSERT_TRUE(x.has_value());
+    EXPECT_EQ(x->outcome, ReceiverExchange::Outcome::Answered) << x->text().toStdString();
+    x = exchange([&] { return session.sendSetting("CFG"); });
+    ASSERT_TRUE(x.has_value());
+    EXPECT_EQ(x->outcome, ReceiverExchange::Outcome::Acknowledged) << x->text().toStdString();
+}
+
 TEST_F(MonitorTest, NoAnswerWithinTheTimeOut)
 {
     Simulator receiver({"--silent"});

@@ -6,6 +6,7 @@
 #include "ImageClient.h"
 #include "PortSettings.h"
 #include "Ports.h"
+#include "TcpLink.h"
 #include "TransferController.h"
 #include "support/StandInLink.h"
 
@@ -166,9 +167,11 @@ TEST(PortSettings, ChooseStoresTheChoice)
             preselected = {port, rate};
             return answer;
         }
+        bool offersNetworkPorts() const override { return network; }
         QStringList shown, offered;
         PortChoice preselected;
         std::optional<PortChoice> answer;
+        bool network = false;
     } prompter;
 
     QTemporaryDir dir;
@@ -202,7 +205,64 @@ TEST(PortSettings, ChooseStoresTheChoice)
     EXPECT_FALSE(PortSettings::choose(prompter, &settings).has_value());
     EXPECT_EQ(prompter.shown, QStringList{"Can not find available port."});
     EXPECT_TRUE(prompter.offered.isEmpty());
+
+    // A dialog that takes a network address needs no serial port; a serial
+    // port chosen there still must be one.
+    prompter.network = true;
+    prompter.shown.clear();
+    prompter.answer = Prompter::PortChoice{"tcp://192.168.1.20:4001", "9600"};
+    ASSERT_TRUE(PortSettings::choose(prompter, &settings).has_value());
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    EXPECT_EQ(settings.value("Port Settings/Port").toString(), "tcp://192.168.1.20:4001");
+    prompter.answer = Prompter::PortChoice{"/dev/rvf-test-b", "4800"};
+    EXPECT_FALSE(PortSettings::choose(prompter, &settings).has_value());
+    EXPECT_EQ(prompter.shown, QStringList{"Can not find available port."});
     qunsetenv("RVF_SYSTEM_PORTS");
+}
+
+TEST(NetworkPorts, AddressesAsWritten)
+{
+    struct Case {
+        const char *port;
+        const char *host; // nullptr: not a network address
+        int number;
+    };
+    const Case cases[] = {
+        {"tcp://192.168.1.20:4001", "192.168.1.20", 4001},
+        {"TCP://adapter.lan:1", "adapter.lan", 1},
+        {"tcp://[fd00::7]:65535", "fd00::7", 65535},
+        {"tcp://fd00::7:4001", nullptr, 0}, // an IPv6 address must come in brackets
+        {"tcp://host", nullptr, 0},
+        {"tcp://host:", nullptr, 0},
+        {"tcp://:4001", nullptr, 0},
+        {"tcp://host:0", nullptr, 0},
+        {"tcp://host:65536", nullptr, 0},
+        {"tcp://host:+40", nullptr, 0},
+        {"tcp://host:4001/x", nullptr, 0},
+        {"tcp://[::1:4001", nullptr, 0},
+        {"/dev/ttyUSB0", nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.port);
+        const auto address = networkAddressOf(c.port);
+        ASSERT_EQ(address.has_value(), c.host != nullptr);
+        if (!address)
+            continue;
+        EXPECT_EQ(address->host, c.host);
+        EXPECT_EQ(address->port, c.number);
+    }
+    EXPECT_TRUE(isNetworkPort("Tcp://x"));
+    EXPECT_FALSE(isNetworkPort("/dev/tcp"));
+
+    // The link of each: a network address is never switched to another rate,
+    // and says what went wrong with it.
+    PortLink link;
+    EXPECT_EQ(link.open("tcp://host"), PortOpenResult::BadAddress);
+    EXPECT_EQ(link.lastFault(), PortOpenResult::BadAddress);
+    EXPECT_FALSE(link.setsLineRate());
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_NE(link.open("/dev/rvf-no-such-port"), PortOpenResult::Opened);
+    EXPECT_TRUE(link.setsLineRate());
 }
 
 TEST(UploadResults, TextsOfTheCodes)

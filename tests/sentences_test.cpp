@@ -102,7 +102,7 @@ TEST(AsciiField, EveryConversionRendersAndReadsBack)
         {"time mmss", element(T_TIME1, 26), num(123519), "3519", false},
         {"time hhmmss.ss", element(T_TIME1, 27), num(123519.5), "123519.50"},
         {"time hhmmss", element(T_TIME1, 28), num(123519), "123519"},
-        {"time hhmmss.sss", element(T_TIME1, 29), num(123519.25), "123519.250"},
+        {"time in seconds of the day", element(T_TIME1, 29), num(123519.25), "45319.25"},
         {"time rounds over midnight", element(T_TIME1, 27), num(235959.996), "000000.00", false},
         {"on/off", element(T_ONOFF, AC_ONOFF), num(1), "ON"},
         {"on/off, off", element(T_ONOFF, AC_ONOFF), num(0), "OFF"},
@@ -113,6 +113,8 @@ TEST(AsciiField, EveryConversionRendersAndReadsBack)
         {"string", element(T_STR, AC_STR), text("SAMPLE"), "SAMPLE"},
         {"string with reserved characters", element(T_STR, AC_STR), text("a,b*c^"), "a^2Cb^2Ac^5E"},
         {"string of a number", element(T_REAL, AC_STR), num(12.5), "12.5"},
+        {"string of a small number, no exponent", element(T_REAL, AC_STR), num(1e-7), "0.0000001"},
+        {"string of a large number, no exponent", element(T_REAL, AC_STR), num(1e21), "1000000000000000000000"},
         {"character", element(T_CHAR, AC_CHAR), text("A"), "A"},
         {"character, a comma", element(T_CHAR, AC_CHAR), text(","), "^2C"},
         {"alphanumeric", element(T_C_ALNUM, AC_C_ALNUM), text("7"), "7"},
@@ -158,6 +160,8 @@ TEST(AsciiField, ReasonsATextDoesNotRead)
         {element(T_TIME1, 27), "126019.00", "out of range (not a time of day)"},
         {element(T_TIME1, 27), "12:35", "not a time hhmmss"},
         {element(T_TIME1, 26), "12a5", "not a time mmss"},
+        {element(T_TIME1, 29), "86400.00", "out of range (not a time of day)"},
+        {element(T_TIME1, 29), "1:00", "not a time in seconds of the day"},
         {element(T_ONOFF, AC_ONOFF), "YES", "not ON or OFF"},
         {element(T_YN, AC_YN), "1", "not Y or N"},
         {element(T_LATHEM, AC_LATHEM), "E", "not N or S"},
@@ -178,6 +182,23 @@ TEST(AsciiField, ReasonsATextDoesNotRead)
         std::string reason;
         EXPECT_FALSE(readAsciiField(row.element, row.text, value, reason));
         EXPECT_EQ(reason, row.reason);
+    }
+}
+
+TEST(BinaryField, ANumberSentAsTextReadsBack)
+{
+    const SentenceElement e = element(T_REAL, BC_TEXTSTRING);
+    for (double n : {12.5, -2.5e-8, 3.0e22}) {
+        SCOPED_TRACE(n);
+        std::string bytes;
+        packBinaryField(e, num(n), bytes);
+        EXPECT_EQ(bytes.find('e'), std::string::npos);
+        std::size_t pos = 0;
+        FieldValue back;
+        std::string sent, reason;
+        ASSERT_TRUE(unpackBinaryField(e, bytes, pos, back, sent, reason)) << reason;
+        EXPECT_EQ(back, num(n));
+        EXPECT_EQ(pos, bytes.size());
     }
 }
 
@@ -233,6 +254,25 @@ protected:
         alt.digitsBefore = 5;
         alt.digitsAfter = 1;
         m.addItem(alt);
+        linkItems(m, dictionary);
+        return layoutOf(m);
+    }
+
+    // Binary, with bytes of every size, a group and a text.
+    SentenceLayout binaryMessage(std::int32_t counterConversion = BC_UINT8)
+    {
+        MessageDef m;
+        m.setTitle("BIN");
+        m.typeFlags = MessageFlags::Binary | MessageFlags::Output | MessageFlags::KelvornHeader;
+        MessageItem tow = item("TOW", BC_UINT32);
+        tow.multiplier = 1000;
+        m.addItem(tow);
+        m.addItem(item("LAT", BC_FLOAT64));
+        m.addItem(item("NSAT", counterConversion, ItemFlags::Counter));
+        m.addItem(item("SVPRN", BC_UINT8, ItemFlags::GroupStart));
+        m.addItem(item("SVSNR", BC_INT16, ItemFlags::GroupEnd));
+        m.addItem(item("SERNO", BC_TEXTSTRING));
+        m.addItem(item("ALT", BC_FLOAT32));
         linkItems(m, dictionary);
         return layoutOf(m);
     }
@@ -303,22 +343,34 @@ TEST_F(SentenceTest, AsciiReadingTellsWhatIsWrong)
     EXPECT_TRUE(read.values[0].element.value.isEmpty());
 }
 
+// The units of `stream` fed in pieces of `piece` bytes: "M:" and the bytes
+// for a sentence of the project, "S:" for another sentence, "O:" for
+// anything else. Without `finish`, those that come before the input ends.
+std::vector<std::string> scanUnits(const SentenceCatalog &catalog, std::string_view stream, std::size_t piece,
+                                   bool finish = true)
+{
+    SentenceScanner scanner(catalog);
+    std::vector<std::string> units;
+    ScannedUnit unit;
+    auto take = [&] {
+        while (scanner.next(unit))
+            units.push_back((unit.layout ? "M:" : unit.kind == ScannedUnit::Kind::Sentence ? "S:" : "O:") +
+                            std::string(unit.bytes));
+    };
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+        scanner.feed(stream.substr(at, piece));
+        take();
+    }
+    if (finish) {
+        scanner.finish();
+        take();
+    }
+    return units;
+}
+
 TEST_F(SentenceTest, BinaryFramingKeepsBytesThatLookLikeTheLineEnd)
 {
-    MessageDef m;
-    m.setTitle("BIN");
-    m.typeFlags = MessageFlags::Binary | MessageFlags::Output | MessageFlags::KelvornHeader;
-    MessageItem tow = item("TOW", BC_UINT32);
-    tow.multiplier = 1000;
-    m.addItem(tow);
-    m.addItem(item("LAT", BC_FLOAT64));
-    m.addItem(item("NSAT", BC_UINT8, ItemFlags::Counter));
-    m.addItem(item("SVPRN", BC_UINT8, ItemFlags::GroupStart));
-    m.addItem(item("SVSNR", BC_INT16, ItemFlags::GroupEnd));
-    m.addItem(item("SERNO", BC_TEXTSTRING));
-    m.addItem(item("ALT", BC_FLOAT32));
-    linkItems(m, dictionary);
-    const SentenceLayout layout = layoutOf(m);
+    const SentenceLayout layout = binaryMessage();
 
     MessageValues values(layout.entries.size());
     values[0].element.value = num(10.794); // 10794 = 0x2A2A: two "*"
@@ -366,19 +418,9 @@ TEST_F(SentenceTest, BinaryFramingKeepsBytesThatLookLikeTheLineEnd)
     const std::string stream = "noise\r\n" + bytes + "$GPXYZ,1*00\r\n" + bytes;
     for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, stream.size()}) {
         SCOPED_TRACE(piece);
-        SentenceScanner scanner(catalog);
-        std::vector<std::string> units;
-        ScannedUnit unit;
-        for (std::size_t at = 0; at < stream.size(); at += piece) {
-            scanner.feed(std::string_view(stream).substr(at, piece));
-            while (scanner.next(unit))
-                units.push_back((unit.layout ? "M:" : unit.kind == ScannedUnit::Kind::Sentence ? "S:" : "O:") +
-                                std::string(unit.bytes));
-        }
-        scanner.finish();
-        while (scanner.next(unit))
-            units.push_back("end:" + std::string(unit.bytes));
-        EXPECT_EQ(units, (std::vector<std::string>{"O:noise", "M:" + bytes, "S:$GPXYZ,1*00\r\n", "M:" + bytes}));
+        // Every unit is out before the input ends.
+        EXPECT_EQ(scanUnits(catalog, stream, piece, false),
+                  (std::vector<std::string>{"O:noise", "M:" + bytes, "S:$GPXYZ,1*00\r\n", "M:" + bytes}));
     }
 }
 
@@ -400,21 +442,7 @@ TEST_F(SentenceTest, ScannerCutsAnyMixIntoSentencesAndLines)
     };
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, stream.size()}) {
         SCOPED_TRACE(piece);
-        SentenceScanner scanner(catalog);
-        std::vector<std::string> units;
-        ScannedUnit unit;
-        auto take = [&] {
-            while (scanner.next(unit))
-                units.push_back((unit.layout ? "M:" : unit.kind == ScannedUnit::Kind::Sentence ? "S:" : "O:") +
-                                std::string(unit.bytes));
-        };
-        for (std::size_t at = 0; at < stream.size(); at += piece) {
-            scanner.feed(std::string_view(stream).substr(at, piece));
-            take();
-        }
-        scanner.finish();
-        take();
-        EXPECT_EQ(units, expected);
+        EXPECT_EQ(scanUnits(catalog, stream, piece), expected);
     }
 
     ReadSentence read;
@@ -433,6 +461,99 @@ TEST_F(SentenceTest, ScannerCutsAnyMixIntoSentencesAndLines)
         EXPECT_EQ(unit.bytes.size(), SentenceScanner::kMaxLine);
     }
     EXPECT_EQ(pieces, 3u);
+}
+
+TEST_F(SentenceTest, ScannerGivesTheSameUnitsHoweverTheBytesArrive)
+{
+    std::vector<SentenceLayout> layouts{asciiMessage(), binaryMessage()};
+    SentenceCatalog catalog(std::move(layouts));
+    constexpr std::size_t longest = SentenceScanner::kMaxLine;
+    std::string cut; // sentences cut short by the next, all on one line
+    for (int i = 0; i < 50000; ++i)
+        cut += "$A";
+    cut += "\n";
+    // Starts of binary sentences whose texts all run to one NUL far on,
+    // where the checksum is missing.
+    std::string overlapping;
+    for (int i = 0; i < 3000; ++i)
+        overlapping += std::string("$BIN,\x01\x02\x03\x04") + "AAAAAAAA" + "\x01" + "\x05\x06\x07" + "RX";
+    overlapping += std::string(1, '\0') + "ALTx" + "no checksum\r\n";
+    const struct {
+        const char *what;
+        std::string stream;
+        std::vector<std::string> units; // empty: only the same however cut
+    } cases[] = {
+        {"a line longer than the longest", std::string(longest + 100, 'x') + "\n",
+         {"O:" + std::string(longest, 'x'), "O:" + std::string(100, 'x')}},
+        {"a sentence longer than the longest", "$RIVAZ,SVX," + std::string(longest, 'y') + "\r\n",
+         {"M:$RIVAZ,SVX," + std::string(longest - 11, 'y'), "O:" + std::string(11, 'y')}},
+        {"sentences cut short by the next", cut, {}},
+        {"binary starts whose texts run on", overlapping, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> whole = scanUnits(catalog, c.stream, c.stream.size());
+        if (!c.units.empty()) {
+            EXPECT_EQ(whole, c.units);
+        }
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+            SCOPED_TRACE(piece);
+            EXPECT_EQ(scanUnits(catalog, c.stream, piece), whole);
+        }
+    }
+    EXPECT_EQ(scanUnits(catalog, overlapping, overlapping.size()).size(), 3000u);
+}
+
+TEST_F(SentenceTest, ABinaryCounterThatIsNoCountDoesNotHoldTheScannerBack)
+{
+    std::vector<SentenceLayout> layouts{binaryMessage(BC_INT8)};
+    SentenceCatalog catalog(std::move(layouts));
+    // A count of -1 can never be read, however many bytes follow: the line
+    // goes out at its end, not when the input ends.
+    const std::string line = std::string("$BIN,\x01\x02\x03\x04") + "AAAAAAAA" + "\xFF" + "abc\r\n";
+    const std::string stream = line + "$GPXYZ,1*00\r\n";
+    EXPECT_EQ(scanUnits(catalog, stream, stream.size(), false),
+              (std::vector<std::string>{"M:" + line, "S:$GPXYZ,1*00\r\n"}));
+    ReadSentence read;
+    EXPECT_FALSE(readSentence(catalog.layouts().front(), line, read));
+    EXPECT_EQ(read.error->text(), "NSAT: not a count of repetitions");
+}
+
+TEST_F(SentenceTest, AReusedReadingKeepsNothingOfTheSentenceBefore)
+{
+    const SentenceLayout layout = asciiMessage();
+    ReadSentence read;
+    ASSERT_TRUE(readSentence(layout, sentence("RIVAZ,SVX,123519.00,4807.0380,N,2,7,40,8,41,"), read));
+    ASSERT_EQ(read.values[4].repeats.size(), 2u);
+    ASSERT_TRUE(readSentence(layout, sentence("RIVAZ,SVX,123519.00,4807.0380,N,1,9,,"), read));
+    ASSERT_EQ(read.values[4].repeats.size(), 1u);
+    EXPECT_EQ(read.values[4].repeats[0][0].value, num(9));
+    EXPECT_TRUE(read.values[4].repeats[0][1].value.isEmpty());
+    EXPECT_EQ(read.values[4].repeats[0][1].sent, "");
+
+    // A reading that stops at an error holds nothing behind it.
+    EXPECT_FALSE(readSentence(layout, sentence("RIVAZ,SVX,123519.00,4807.0380,N,2,7,40,x,41,"), read));
+    ASSERT_EQ(read.values[4].repeats.size(), 2u);
+    EXPECT_EQ(read.values[4].repeats[0][1].value, num(40));
+    EXPECT_TRUE(read.values[4].repeats[1][1].value.isEmpty());
+    EXPECT_TRUE(read.values[5].element.value.isEmpty());
+    EXPECT_FALSE(readSentence(layout, sentence("RIVAZ,SVX,123519.00,48O7,N,2,7,40,8,41,"), read));
+    EXPECT_EQ(read.values[0].element.value, num(123519));
+    EXPECT_TRUE(read.values[2].element.value.isEmpty());
+    EXPECT_EQ(read.values[2].element.sent, "");
+    EXPECT_TRUE(read.values[4].repeats.empty());
+
+    // Another message read into the same values.
+    const SentenceLayout binary = binaryMessage();
+    MessageValues values(binary.entries.size());
+    values[3].repeats = {{{num(1), {}}, {num(2), {}}}};
+    values[4].element.value = text("RX");
+    ASSERT_TRUE(readSentence(binary, renderSentence(binary, values), read)) << read.error->text();
+    ASSERT_EQ(read.values.size(), binary.entries.size());
+    ASSERT_EQ(read.values[3].repeats.size(), 1u);
+    EXPECT_EQ(read.values[3].repeats[0][1].value, num(2));
+    EXPECT_TRUE(read.values[4].repeats.empty());
+    EXPECT_EQ(read.values[4].element.value, text("RX"));
 }
 
 // The demo's messages: every one has a sample that reads back.

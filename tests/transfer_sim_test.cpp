@@ -1,5 +1,6 @@
-// Upload and download against the simulated receiver on a pseudo-terminal,
-// each fault reached through its real cause.
+// Upload, download and verify against the simulated receiver on a
+// pseudo-terminal and behind a network adapter, each fault reached through
+// its real cause.
 
 #include "BlockReader.h"
 #include "ImageBuilder.h"
@@ -9,6 +10,7 @@
 #include "TransferController.h"
 #include "TransferTexts.h"
 #include "SentenceScanner.h"
+#include "VerifySession.h"
 #include "support/DemoLayouts.h"
 #include "support/DemoProject.h"
 #include "support/EventWait.h"
@@ -24,6 +26,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -840,6 +843,211 @@ TEST_F(TransferTest, TransfersWhileTheReceiverTalks)
     const auto heard = line.next();
     ASSERT_TRUE(heard.has_value());
     EXPECT_FALSE(heard->title.empty()) << heard->bytes;
+}
+
+namespace {
+
+std::vector<std::string> linesNotSame(const ImageComparison &comparison)
+{
+    std::vector<std::string> lines;
+    for (const MessageComparison &message : comparison.messages)
+        if (message.state != MessageComparison::State::Same)
+            lines.push_back(comparisonLine(message));
+    return lines;
+}
+
+// The text beside a transfer's message about the line to `port`.
+QString problem(PortOpenResult fault, const QString &port)
+{
+    return "\n\n" + transferTexts::linkProblem(fault, port, QString(), QString());
+}
+
+} // namespace
+
+// Behind a network adapter the transfers are those of a serial port. The
+// speed is the adapter's: chosen below 9600 it is kept (the receiver is never
+// switched to a rate the adapter would not follow). Verify right after the
+// upload finds every message the same; one message changed in the project is
+// the one message that differs, with what differs.
+TEST_F(TransferTest, UploadDownloadAndVerifyOverTheNetwork)
+{
+    const QString target = openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    const QString stored = dir.filePath("stored.img");
+    const QString logPath = dir.filePath("sim.log");
+    Simulator receiver({"--store", stored, "--baud", "4800", "--log", logPath}, Simulator::Line::Network);
+    prompter.networkPorts = true;
+    const Prompter::PortChoice choice{receiver.port(), "4800"};
+
+    prompter.answerPort(choice).answer("Loading successfully complete.");
+    ASSERT_TRUE(runUntil(&TransferController::uploadFinished, [&] { controller->startUpload(*image); }));
+    EXPECT_EQ(fileBytes(stored), fileBytes(*image));
+
+    const QString downloaded = dir.filePath("back/proj.prj");
+    QDir().mkpath(dir.filePath("back"));
+    prompter.answerPort(choice).choose("Save downloaded RVF data to Project", downloaded);
+    ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+    ASSERT_TRUE(controller->lastDownloadStored());
+    for (const char *name : {"demo.mdf", "demo.rdf", "demo.kel"})
+        EXPECT_EQ(fileBytes(dir.filePath("back/proj" + QString(name).mid(4))), fileBytes(target + "/" + name)) << name;
+    EXPECT_TRUE(frame.statusTexts.contains("Receiver is detected on " + receiver.port() + " on 4800 baudrate."));
+
+    VerifySession verify(project, *controller);
+    prompter.answerPort(choice);
+    ASSERT_TRUE(runUntil(&TransferController::storedImageRead, [&] { ASSERT_TRUE(verify.start()); }));
+    ASSERT_TRUE(verify.result().has_value());
+    EXPECT_TRUE(verify.result()->same());
+    EXPECT_EQ(verify.result()->messages.size(), project.messages().size());
+
+    project.findMessage("TIM")->def.item(7).digitsAfter = 2; // TOW(06.3AC_REAL) becomes 06.2
+    prompter.answerPort(choice);
+    ASSERT_TRUE(runUntil(&TransferController::storedImageRead, [&] { ASSERT_TRUE(verify.start()); }));
+    ASSERT_TRUE(verify.result().has_value());
+    EXPECT_EQ(linesNotSame(*verify.result()),
+              std::vector<std::string>{"TIM: differs: element 8 TOW: width 10 -> 9, decimals 3 -> 2"});
+
+    EXPECT_FALSE(fileBytes(logPath).contains("$PKELS,BAUD")) << "the receiver's rate was changed behind the adapter";
+}
+
+// Each way a network address fails is named beside the transfer's message.
+TEST_F(TransferTest, ANetworkAddressThatFailsIsNamed)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    prompter.networkPorts = true;
+    // A port nothing listens on: one the system gave out and took back.
+    QString refused;
+    {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        refused = "tcp://127.0.0.1:" + QString::number(server.serverPort());
+    }
+    // A host name no resolver asks anyone about (it has an empty label).
+    const QString unknown = "tcp://no..such.host:4001";
+    const QString noPort = "tcp://127.0.0.1";
+    struct Case {
+        QString port;
+        QString problem;
+    };
+    const std::vector<Case> cases = {
+        {refused, problem(PortOpenResult::ConnectionRefused, refused)},
+        {unknown, problem(PortOpenResult::HostNotFound, unknown)},
+        {noPort, problem(PortOpenResult::BadAddress, noPort)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        EXPECT_TRUE(c.problem.contains(c.port));
+        prompter.answerPort(Prompter::PortChoice{c.port, "115200"}).answer("Loading error" + c.problem);
+        EXPECT_FALSE(controller->startUpload(*image));
+        prompter.answerPort(Prompter::PortChoice{c.port, "115200"})
+            .answer("Receiver Connection Error." + c.problem)
+            .answer("Cannot receive RVF data.");
+        ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+        prompter.expectDone();
+    }
+
+    // The adapter is there, the receiver behind it says nothing.
+    Simulator silent({"--silent"}, Simulator::Line::Network);
+    const QString behind = "\n\n" + transferTexts::noReceiverBehind(silent.port());
+    prompter.answerPort(Prompter::PortChoice{silent.port(), "115200"}).answer("Error. No receiver." + behind);
+    ASSERT_TRUE(runUntil(&TransferController::uploadFinished, [&] { controller->startUpload(*image); }));
+    prompter.answerPort(Prompter::PortChoice{silent.port(), "115200"})
+        .answer("Receiver Connection Error." + behind)
+        .answer("Cannot receive RVF data.");
+    ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [this] { controller->downloadCommand(); }));
+}
+
+// A receiver (or its adapter) that goes away in the middle of a transfer:
+// the message says the connection broke off, and nothing is written, neither
+// the download's files nor the receiver's store.
+TEST_F(TransferTest, AConnectionLostMidTransferIsNamedAndNothingIsWritten)
+{
+    openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    prompter.networkPorts = true;
+    int done = 0;
+    QObject context;
+    QObject::connect(controller.get(), &TransferController::blockProgress, &context, [&](int d, int) { done = d; });
+    const QStringList slowLine{"--pace", "--baud", "9600"};
+
+    {
+        Simulator receiver(QStringList{"--image", *image} + slowLine, Simulator::Line::Network);
+        prompter.answerPort(Prompter::PortChoice{receiver.port(), "9600"})
+            .answer("Cannot receive RVF data." + problem(PortOpenResult::ConnectionLost, receiver.port()));
+        done = 0;
+        controller->downloadCommand();
+        ASSERT_TRUE(waitFor([&] { return done > 0; }));
+        receiver.kill();
+        ASSERT_TRUE(runUntil(&TransferController::downloadFinished, [] {}));
+        EXPECT_FALSE(controller->lastDownloadStored()); // the save chooser never came
+    }
+    {
+        const QString stored = dir.filePath("stored.img");
+        Simulator receiver(QStringList{"--store", stored} + slowLine, Simulator::Line::Network);
+        prompter.answerPort(Prompter::PortChoice{receiver.port(), "9600"})
+            .answer("Port error. " + problem(PortOpenResult::ConnectionLost, receiver.port()));
+        done = 0;
+        ASSERT_TRUE(controller->startUpload(*image));
+        ASSERT_TRUE(waitFor([&] { return done > 0; }));
+        receiver.kill();
+        ASSERT_TRUE(runUntil(&TransferController::uploadFinished, [] {}));
+        EXPECT_FALSE(QFile::exists(stored));
+    }
+}
+
+// Verify reads as Download does and writes nothing; a receiver that stores
+// no image runs none of the project's messages; Stop and the failures are
+// the download's.
+TEST_F(TransferTest, VerifyReadsWithoutWritingAndStopsAsDownloadDoes)
+{
+    const QString target = openDemo();
+    const auto image = buildImage(project, prompter);
+    ASSERT_TRUE(image.has_value());
+    VerifySession verify(project, *controller);
+    const auto files = [&] { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) +
+                                    QDir(target).entryList(QDir::Files); };
+    const QStringList before = files();
+    {
+        Simulator receiver({});
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"});
+        ASSERT_TRUE(runUntil(&TransferController::storedImageRead, [&] { ASSERT_TRUE(verify.start()); }));
+        ASSERT_TRUE(verify.result().has_value());
+        EXPECT_EQ(linesNotSame(*verify.result()).size(), project.messages().size());
+        EXPECT_EQ(comparisonLine(verify.result()->messages.front()), "FIX: only in the project");
+        EXPECT_EQ(files(), before);
+    }
+    {
+        Simulator receiver({"--silent"});
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), "115200"})
+            .answer("Receiver Connection Error.")
+            .answer("Cannot receive RVF data.");
+        ASSERT_TRUE(runUntil(&TransferController::storedImageRead, [&] { ASSERT_TRUE(verify.start()); }));
+        EXPECT_FALSE(verify.result().has_value());
+    }
+    {
+        Simulator receiver({"--image", *image, "--pace", "--baud", "9600"});
+        prompter.answerPort(Prompter::PortChoice{receiver.pty(), "9600"});
+        prompter.answer("Terminate RVF data downloading process?", Button::Ok);
+        int done = 0;
+        QObject context;
+        QObject::connect(controller.get(), &TransferController::blockProgress, &context, [&](int d, int) { done = d; });
+        ASSERT_TRUE(verify.start());
+        EXPECT_FALSE(verify.start()) << "one at a time";
+        ASSERT_TRUE(waitFor([&] { return done > 0; }));
+        ASSERT_TRUE(runUntil(&TransferController::connectionStopped, [&] { controller->stopConnection(); }));
+        ASSERT_TRUE(waitFor([&] { return !verify.running(); }));
+        EXPECT_FALSE(verify.result().has_value());
+        EXPECT_EQ(frame.state(ID_DOWNLOAD), true);
+        EXPECT_EQ(frame.statusTexts.last(), "");
+        EXPECT_EQ(files(), before);
+    }
+    // A project that could not be built has nothing to compare.
+    project.findMessage("TIM")->def.item(7).name = "NOPE";
+    prompter.answer("Some parameters have no data ID, see \"Warning window\" for detatils.");
+    EXPECT_FALSE(verify.start());
 }
 
 // On a slow line a block is still crossing when the write returns (about

@@ -23,6 +23,7 @@ int upload(const QStringList &arguments);
 int download(const QStringList &arguments);
 int monitor(const QStringList &arguments);
 int query(const QStringList &arguments);
+int verify(const QStringList &arguments);
 
 namespace {
 
@@ -49,6 +50,7 @@ const Command commands[] = {
     {"download", "Read the receiver's stored image back into a new project", download},
     {"monitor", "Listen to the receiver and decode what it sends, one JSON object a line", monitor},
     {"query", "Ask the receiver for one message (or set an input message) and print the answer", query},
+    {"verify", "Compare the receiver's stored messages with a project's", verify},
 };
 
 QString usage()

@@ -2,6 +2,7 @@
 
 #include "Cli.h"
 #include "Project.h"
+#include "TcpLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,9 @@ bool makeDirectory(const QString &dir)
 
 QCommandLineOption portOption()
 {
-    return QCommandLineOption(QStringLiteral("port"), QStringLiteral("The serial port (a name 'rvfutil ports' lists)."),
+    return QCommandLineOption(QStringLiteral("port"),
+                              QStringLiteral("The serial port (a name 'rvfutil ports' lists), or tcp://HOST:PORT for a "
+                                             "receiver behind a serial-to-network adapter."),
                               QStringLiteral("P"));
 }
 
@@ -87,6 +90,21 @@ QCommandLineOption baudOption()
 {
     return QCommandLineOption(QStringLiteral("baud"), QStringLiteral("The rate to use (default 115200)."),
                               QStringLiteral("N"), QStringLiteral("115200"));
+}
+
+std::optional<QString> portFrom(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("port"))) {
+        failUsage(QStringLiteral("--port P is needed; see --help"));
+        return std::nullopt;
+    }
+    const QString port = parser.value(QStringLiteral("port"));
+    if (isNetworkPort(port) && !networkAddressOf(port)) {
+        failUsage(QStringLiteral("--port %1 is not a network address: write it as tcp://HOST:PORT, PORT from 1 to 65535")
+                      .arg(port));
+        return std::nullopt;
+    }
+    return port;
 }
 
 std::string nativePath(const QString &path) { return QFile::encodeName(path).toStdString(); }

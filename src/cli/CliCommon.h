@@ -56,6 +56,9 @@ bool makeDirectory(const QString &dir);
 // The port and rate of the commands that talk to the receiver.
 QCommandLineOption portOption();
 QCommandLineOption baudOption();
+// The port given with --port, or nullopt (and the line on standard error)
+// when there is none or it is a network address not written as one.
+std::optional<QString> portFrom(const QCommandLineParser &parser);
 
 // A path as given on the command line, as the bytes the file system uses.
 std::string nativePath(const QString &path);

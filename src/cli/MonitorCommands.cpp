@@ -27,15 +27,6 @@ namespace {
 
 using State = MonitorSession::State;
 
-std::optional<QString> portFrom(const QCommandLineParser &parser)
-{
-    if (!parser.isSet(QStringLiteral("port"))) {
-        failUsage(QStringLiteral("--port P is needed; see --help"));
-        return std::nullopt;
-    }
-    return parser.value(QStringLiteral("port"));
-}
-
 std::optional<int> listeningRateFrom(const QCommandLineParser &parser)
 {
     const QString text = parser.value(QStringLiteral("baud"));
@@ -65,8 +56,10 @@ bool startListening(MonitorSession &session, const QString &port, int rate)
     if (session.state() == State::Listening)
         return true;
     QString text = QStringLiteral("cannot open the port %1: %2").arg(port, session.openFailureReason());
-    if (session.openFailure() == PortOpenResult::PermissionDenied)
-        text += QLatin1Char('\n') + transferTexts::portPermission(port, QFileInfo(port).group());
+    const QString remedy = transferTexts::linkProblem(session.openFailure(), port, QFileInfo(port).group(),
+                                                      session.openFailureDetail());
+    if (!remedy.isEmpty())
+        text += QLatin1Char('\n') + remedy;
     failUsage(text);
     return false;
 }

@@ -3,17 +3,24 @@
 #include "Cli.h"
 #include "CliCommon.h"
 #include "ImageBuilder.h"
+#include "ImageComparison.h"
+#include "JsonRecords.h"
 #include "PortSettings.h"
 #include "ProgramFiles.h"
 #include "Project.h"
 #include "TransferController.h"
+#include "TcpLink.h"
 #include "TransferTexts.h"
 #include "Unattended.h"
+#include "VerifySession.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace rvf::cli {
 
@@ -21,11 +28,54 @@ namespace {
 
 std::optional<Prompter::PortChoice> portChoiceFrom(const QCommandLineParser &parser)
 {
-    if (!parser.isSet(QStringLiteral("port"))) {
-        failUsage(QStringLiteral("--port P is needed; see --help"));
+    const auto port = portFrom(parser);
+    if (!port)
         return std::nullopt;
+    return Prompter::PortChoice{*port, parser.value(QStringLiteral("baud"))};
+}
+
+// The progress of reading the receiver's image, as the status line shows it.
+void showReadProgress(TransferController &transfers, StatusLine &status)
+{
+    QObject::connect(&transfers, &TransferController::blockProgress, &transfers, [&status](int done, int total) {
+        status.setStatusText(QStringLiteral("Downloading RVF data... %1%").arg(done * 100 / std::max(total, 1)));
+    });
+}
+
+QJsonArray differencesToJson(const std::vector<OptionDifference> &differences)
+{
+    QJsonArray array;
+    for (const OptionDifference &d : differences)
+        array.append(QJsonObject{{"option", bytesToJson(d.option)},
+                                 {"receiver", bytesToJson(d.receiver)},
+                                 {"project", bytesToJson(d.project)}});
+    return array;
+}
+
+QJsonObject comparisonToJson(const ImageComparison &comparison)
+{
+    QJsonArray messages;
+    for (const MessageComparison &message : comparison.messages) {
+        QJsonObject record{{"title", bytesToJson(message.title)}, {"state", bytesToJson(stateText(message.state))}};
+        if (message.state == MessageComparison::State::Differs) {
+            QJsonArray elements;
+            for (const ElementComparison &element : message.elements) {
+                QJsonObject e{{"identifier", bytesToJson(element.identifier)},
+                              {"state", bytesToJson(stateText(element.state))}};
+                if (element.receiverElement > 0)
+                    e["receiverElement"] = element.receiverElement;
+                if (element.projectElement > 0)
+                    e["projectElement"] = element.projectElement;
+                if (element.state == ElementComparison::State::Differs)
+                    e["differences"] = differencesToJson(element.differences);
+                elements.append(e);
+            }
+            record["differences"] = differencesToJson(message.differences);
+            record["elements"] = elements;
+        }
+        messages.append(record);
     }
-    return Prompter::PortChoice{parser.value(QStringLiteral("port")), parser.value(QStringLiteral("baud"))};
+    return QJsonObject{{"same", comparison.same()}, {"messages", messages}};
 }
 
 } // namespace
@@ -121,15 +171,67 @@ int download(const QStringList &arguments)
     WarningLog log;
     Project project(prompter, editor, clipboard, status, log);
     TransferController transfers(project, prompter, status, nullptr, transferFilesDir());
-    QObject::connect(&transfers, &TransferController::blockProgress, &transfers, [&](int done, int total) {
-        status.setStatusText(QStringLiteral("Downloading RVF data... %1%").arg(done * 100 / std::max(total, 1)));
-    });
+    showReadProgress(transfers, status);
     QEventLoop loop;
     QObject::connect(&transfers, &TransferController::downloadFinished, &loop, &QEventLoop::quit);
     transfers.downloadCommand();
     loop.exec();
     status.finish();
     return transfers.lastDownloadStored() ? int(ExitOk) : int(ExitBadInput);
+}
+
+int verify(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOption(portOption());
+    parser.addOption(baudOption());
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Print the comparison as one JSON object instead of lines."));
+    parser.addOption(json);
+    if (auto exit = parseCommandLine(
+            parser, arguments,
+            QStringLiteral("Reads the image stored in the receiver on --port into memory (as download does,\n"
+                           "writing no file) and compares it message by message with the image the project\n"
+                           "would give it: one line per message, \"TITLE: same\", \"TITLE: differs: ...\"\n"
+                           "(what differs, the receiver's value before \"->\" and the project's after it),\n"
+                           "\"TITLE: only on the receiver\" or \"TITLE: only in the project\". Exit status: 0\n"
+                           "all the same, 1 they differ, 2 anything else (the project has parameters without\n"
+                           "data, the image could not be read)."),
+            projectArgument()))
+        return *exit;
+    const auto choice = portChoiceFrom(parser);
+    if (!choice)
+        return ExitBadInput;
+    return openProjectFor(parser.positionalArguments().at(0), [&](Project &project, UnattendedPrompter &prompter,
+                                                                  WarningLog &log) {
+        writeErr(warningLines(log));
+        if (!project.allParametersLinked()) {
+            failUsage(QStringLiteral("the project has parameters without data and so no image to compare (see "
+                                     "'rvfutil check')"));
+            return int(ExitBadInput);
+        }
+        prompter.portChoice = choice;
+        StatusLine status;
+        TransferController transfers(project, prompter, status, nullptr, transferFilesDir());
+        showReadProgress(transfers, status);
+        VerifySession session(project, transfers);
+        QEventLoop loop;
+        QObject::connect(&session, &VerifySession::finished, &loop, &QEventLoop::quit);
+        if (!session.start())
+            return int(ExitBadInput);
+        loop.exec();
+        status.finish();
+        const auto &comparison = session.result();
+        if (!comparison)
+            return int(ExitBadInput);
+        if (parser.isSet(json)) {
+            writeOut(QJsonDocument(comparisonToJson(*comparison)).toJson(QJsonDocument::Compact) + "\n");
+        } else {
+            for (const MessageComparison &message : comparison->messages)
+                writeOut(comparisonLine(message) + "\n");
+        }
+        return comparison->same() ? int(ExitOk) : int(ExitCheckFailed);
+    });
 }
 
 } // namespace rvf::cli

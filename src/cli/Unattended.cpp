@@ -1,6 +1,7 @@
 #include "Unattended.h"
 
 #include "CliCommon.h"
+#include "Link.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -31,7 +32,7 @@ std::optional<Prompter::PortChoice> UnattendedPrompter::choosePort(const QString
 {
     if (!portChoice)
         return std::nullopt;
-    if (!ports.contains(portChoice->port)) {
+    if (!isNetworkPort(portChoice->port) && !ports.contains(portChoice->port)) {
         writeErr("rvfutil: the port " + portChoice->port.toLocal8Bit() + " is not available ('rvfutil ports' lists them)\n");
         return std::nullopt;
     }
@@ -42,6 +43,8 @@ std::optional<Prompter::PortChoice> UnattendedPrompter::choosePort(const QString
     }
     return portChoice;
 }
+
+bool UnattendedPrompter::offersNetworkPorts() const { return portChoice && isNetworkPort(portChoice->port); }
 
 void UnattendedPrompter::openLoadingNotice(const QString &text) { writeErr("message: " + text.toLocal8Bit() + "\n"); }
 

@@ -17,9 +17,12 @@ public:
     std::optional<QString> chooseFile(const FileChooser &chooser) override;
     std::optional<QString> askNewTitle(const QString &prompt, const QString &, const TitleValidator &) override;
     // The port settings dialog takes the port and rate given on the command
-    // line (when the port is available), else it is cancelled.
+    // line (when the port is available, or a network address), else it is
+    // cancelled.
     std::optional<PortChoice> choosePort(const QStringList &ports, const QString &, const QStringList &rates,
                                          const QString &) override;
+    // A network address given on the command line needs no serial port.
+    bool offersNetworkPorts() const override;
     void openLoadingNotice(const QString &text) override;
 
     std::optional<PortChoice> portChoice;

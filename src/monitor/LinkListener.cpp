@@ -36,6 +36,10 @@ QString LinkListener::reasonOf(PortOpenResult result)
     switch (result) {
     case PortOpenResult::PermissionDenied: return tr("permission denied");
     case PortOpenResult::NotFound: return tr("it is not there");
+    case PortOpenResult::BadAddress: return tr("it is not a network address (tcp://HOST:PORT)");
+    case PortOpenResult::ConnectionRefused: return tr("the connection was refused");
+    case PortOpenResult::HostNotFound: return tr("its host is not known");
+    case PortOpenResult::TimedOut: return tr("no connection came about within %1 seconds").arg(kConnectTimeoutMs / 1000);
     default: return tr("it does not open");
     }
 }
@@ -201,9 +205,10 @@ void LinkListener::run()
             } else {
                 const QString reason =
                     opened == PortOpenResult::Opened ? tr("it does not take %1 baud").arg(rate) : reasonOf(opened);
+                const QString detail = link ? link->faultDetail() : QString();
                 link.reset();
                 retryAt = Clock::now() + std::chrono::milliseconds(kRetryMs);
-                emit openFailed(opened, reason);
+                emit openFailed(opened, reason, detail);
                 // A port that went away stays "gone" until it is back.
                 if (state != State::Lost || port != openPort)
                     report(State::Waiting, tr("Cannot open %1: %2; trying again every second.").arg(port, reason));

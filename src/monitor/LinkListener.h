@@ -73,8 +73,10 @@ signals:
     void stateChanged(LinkListener::State state, const QString &text);
     // After lend(): the port is closed, a transfer may open it.
     void lentOut();
-    // An attempt to open the port failed: why (`result` Opened: the rate was refused).
-    void openFailed(PortOpenResult result, const QString &reason);
+    // An attempt to open the port failed: why in a few words, and the
+    // system's own wording when it has one (`result` Opened: the rate was
+    // refused).
+    void openFailed(PortOpenResult result, const QString &reason, const QString &detail);
 
 private:
     struct Outgoing {

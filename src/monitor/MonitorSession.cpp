@@ -73,9 +73,10 @@ MonitorSession::MonitorSession(LinkFactory makeLink, QObject *parent)
     connect(&listener_, &LinkListener::lentOut, this, &MonitorSession::portLent, Qt::QueuedConnection);
     connect(
         &listener_, &LinkListener::openFailed, this,
-        [this](PortOpenResult result, const QString &reason) {
+        [this](PortOpenResult result, const QString &reason, const QString &detail) {
             openFailure_ = result;
             openFailureReason_ = reason;
+            openFailureDetail_ = detail;
         },
         Qt::QueuedConnection);
     decoder_.setObserver([this](const ScannedUnit &unit, const ReadSentence *read) { onUnit(unit, read); });

@@ -69,7 +69,7 @@ public:
     // the line time of what is on its way (LineTime.h).
     static constexpr int kAnswerAllowanceMs = 1000;
 
-    explicit MonitorSession(LinkFactory makeLink = SerialLink::factory(), QObject *parent = nullptr);
+    explicit MonitorSession(LinkFactory makeLink = PortLink::factory(), QObject *parent = nullptr);
     ~MonitorSession() override;
 
     // The project's messages (the project changed). A query or setting
@@ -92,6 +92,7 @@ public:
     // Why the port did not open the last time it was tried.
     PortOpenResult openFailure() const { return openFailure_; }
     QString openFailureReason() const { return openFailureReason_; }
+    QString openFailureDetail() const { return openFailureDetail_; }
     int baudRate() const { return baudRate_; }
 
     TrafficConsole &console() { return console_; }
@@ -157,6 +158,7 @@ private:
     int baudRate_ = 0;
     PortOpenResult openFailure_ = PortOpenResult::Opened;
     QString openFailureReason_;
+    QString openFailureDetail_;
     bool dirty_ = false;
     QTimer flushTimer_;
 

@@ -81,6 +81,10 @@ public:
         (void)ports, (void)port, (void)baudRates, (void)baudRate;
         return std::nullopt;
     }
+    // Whether the dialog can also take a network address (tcp://HOST:PORT),
+    // which needs no serial port: then it is shown even when the system has
+    // none.
+    virtual bool offersNetworkPorts() const { return false; }
 
     // The notice shown while an upload runs; the end of the upload closes it.
     virtual void openLoadingNotice(const QString &text) { (void)text; }

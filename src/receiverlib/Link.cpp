@@ -1,5 +1,7 @@
 #include "Link.h"
 
+#include "TcpLink.h"
+
 #include <QSerialPort>
 
 namespace rvf {
@@ -17,13 +19,15 @@ PortOpenResult SerialLink::open(const QString &port)
     close();
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(port);
+    fail(PortOpenResult::Opened);
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_->error();
+        const QString detail = port_->errorString();
         port_.reset();
         switch (error) {
-        case QSerialPort::PermissionError: return PortOpenResult::PermissionDenied;
-        case QSerialPort::DeviceNotFoundError: return PortOpenResult::NotFound;
-        default: return PortOpenResult::Failed;
+        case QSerialPort::PermissionError: return fail(PortOpenResult::PermissionDenied, detail);
+        case QSerialPort::DeviceNotFoundError: return fail(PortOpenResult::NotFound, detail);
+        default: return fail(PortOpenResult::Failed, detail);
         }
     }
     port_->setDataBits(QSerialPort::Data8);
@@ -91,5 +95,58 @@ void SerialLink::discardInput()
         port_->readAll();
     }
 }
+
+bool isNetworkPort(const QString &port) { return port.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive); }
+
+PortLink::PortLink() = default;
+PortLink::~PortLink() = default;
+
+LinkFactory PortLink::factory()
+{
+    return [] { return std::make_unique<PortLink>(); };
+}
+
+PortOpenResult PortLink::open(const QString &port)
+{
+    close();
+    if (isNetworkPort(port))
+        line_ = std::make_unique<TcpLink>();
+    else
+        line_ = std::make_unique<SerialLink>();
+    baudRate_ = 0;
+    return line_->open(port);
+}
+
+void PortLink::close()
+{
+    if (line_)
+        line_->close();
+}
+
+bool PortLink::isOpen() const { return line_ && line_->isOpen(); }
+
+bool PortLink::setBaudRate(int rate)
+{
+    if (!line_ || !line_->setBaudRate(rate))
+        return false;
+    baudRate_ = line_->baudRate();
+    return true;
+}
+
+bool PortLink::write(const char *data, int length) { return line_ && line_->write(data, length); }
+
+int PortLink::read(char *buffer, int max, int timeoutMs) { return line_ ? line_->read(buffer, max, timeoutMs) : -1; }
+
+void PortLink::discardInput()
+{
+    if (line_)
+        line_->discardInput();
+}
+
+bool PortLink::setsLineRate() const { return !line_ || line_->setsLineRate(); }
+
+PortOpenResult PortLink::lastFault() const { return line_ ? line_->lastFault() : PortOpenResult::Opened; }
+
+QString PortLink::faultDetail() const { return line_ ? line_->faultDetail() : QString(); }
 
 } // namespace rvf

@@ -209,7 +209,8 @@ bool ReceiverClient::waitResponse(int number, int timeoutMs)
 
 bool ReceiverClient::autoConnect(int baudRate)
 {
-    if (!link_)
+    // A port that did not open has no rate to try: its fault is the news.
+    if (!link_ || !link_->isOpen())
         return false;
     std::vector<int> rates{baudRate};
     for (auto it = std::rbegin(kBaudRates); it != std::rend(kBaudRates); ++it)
@@ -237,7 +238,9 @@ bool ReceiverClient::autoConnect(int baudRate)
 
 bool ReceiverClient::resetBaudRate(int rate)
 {
-    if (!link_)
+    // Behind an adapter the receiver would go on at a speed the adapter does
+    // not speak, and be lost to the program until it is reset.
+    if (!link_ || !link_->setsLineRate())
         return false;
     pendingBaudRate_ = rate;
     if (!writeMessage(LinkBaudChange) || !waitResponse(LinkBaudAck, 500))

@@ -74,9 +74,12 @@ public:
     void setNotifier(LinkNotifier *notifier) { notifier_ = notifier; }
 
     // Finds the receiver's rate: the given one first, then the others from
-    // the fastest down. The link's baudRate() is the rate found.
+    // the fastest down. The link's baudRate() is the rate found. False at
+    // once on a link that is not open.
     bool autoConnect(int baudRate);
-    // Switches receiver and port to `rate`; true when the receiver answers there.
+    // Switches receiver and port to `rate`; true when the receiver answers
+    // there. A link that cannot set its line's speed (a network adapter's)
+    // is left as it is, and so is the receiver: false, nothing sent.
     bool resetBaudRate(int rate);
     bool detectReceiver();
     bool writeMessage(int number);

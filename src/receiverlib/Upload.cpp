@@ -282,6 +282,18 @@ PortOpenResult Uploader::lastPortOpen() const
     return lastPortOpen_;
 }
 
+PortOpenResult Uploader::lastFault() const
+{
+    std::lock_guard lock(mutex_);
+    return lastFault_;
+}
+
+QString Uploader::lastFaultDetail() const
+{
+    std::lock_guard lock(mutex_);
+    return lastFaultDetail_;
+}
+
 void Uploader::stop() { stop_ = true; }
 
 bool Uploader::start(const QString &port, int baudRate, const QString &target)
@@ -293,6 +305,8 @@ bool Uploader::start(const QString &port, int baudRate, const QString &target)
             return false;
         }
         lastPortOpen_ = PortOpenResult::Opened;
+        lastFault_ = PortOpenResult::Opened;
+        lastFaultDetail_.clear();
     }
     // The thread of an upload that has ended may still be on its way out.
     joinThread();
@@ -329,6 +343,9 @@ bool Uploader::start(const QString &port, int baudRate, const QString &target)
                     link->write(abort.data(), static_cast<int>(abort.size()));
                 }
             }
+            std::lock_guard guard(mutex_);
+            lastFault_ = link->lastFault();
+            lastFaultDetail_ = link->faultDetail();
         }
         {
             std::lock_guard guard(mutex_);

@@ -62,7 +62,7 @@ QStringList availablePorts();
 class Uploader : public QObject {
     Q_OBJECT
 public:
-    explicit Uploader(LinkFactory makeLink = SerialLink::factory(), QObject *parent = nullptr);
+    explicit Uploader(LinkFactory makeLink = PortLink::factory(), QObject *parent = nullptr);
     // Stops a running upload and waits for its thread.
     ~Uploader() override;
 
@@ -75,6 +75,10 @@ public:
     bool running() const;
     int lastResult() const;
     PortOpenResult lastPortOpen() const;
+    // What the line of the last upload said went wrong (its open, or
+    // ConnectionLost under way), with the system's words; Opened when nothing.
+    PortOpenResult lastFault() const;
+    QString lastFaultDetail() const;
 
 signals:
     // Emitted on the upload's thread; receivers on other threads get them queued.
@@ -97,6 +101,8 @@ private:
     std::atomic<bool> stop_{false};
     int lastResult_ = UploadOk;
     PortOpenResult lastPortOpen_ = PortOpenResult::Opened;
+    PortOpenResult lastFault_ = PortOpenResult::Opened;
+    QString lastFaultDetail_;
 };
 
 } // namespace rvf

@@ -65,11 +65,13 @@ int hexDigit(char c)
 }
 
 // "^hh" back to its byte; a "^" without two hexadecimal digits is itself.
-std::string unescaped(std::string_view text)
+void unescapeInto(std::string &out, std::string_view text)
 {
-    if (text.find('^') == std::string_view::npos)
-        return std::string(text);
-    std::string out;
+    if (text.find('^') == std::string_view::npos) {
+        out.assign(text);
+        return;
+    }
+    out.clear();
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '^' && i + 2 < text.size()) {
@@ -82,10 +84,40 @@ std::string unescaped(std::string_view text)
         }
         out.push_back(text[i]);
     }
-    return out;
+}
+
+// The value read, set in place (the value was cleared before): no
+// temporary values and strings on the way of every field.
+void setNumber(FieldValue &value, double n)
+{
+    value.kind = FieldValue::Kind::Number;
+    value.number = n;
+}
+
+void setText(FieldValue &value, std::string_view text)
+{
+    value.kind = FieldValue::Kind::Text;
+    value.text.assign(text);
+}
+
+void setCharacter(FieldValue &value, char c)
+{
+    value.kind = FieldValue::Kind::Text;
+    value.text.assign(1, c);
+}
+
+// Why a field does not read; out of the way of the fields that do.
+[[gnu::noinline, gnu::cold]] bool refuse(std::string &reason, const char *why)
+{
+    reason = why;
+    return false;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // A decimal number: an optional sign, digits with an optional point and
 // fraction (at least one digit in all). No exponent, no blanks, no "inf".
@@ -96,21 +128,33 @@ bool parseDecimal(std::string_view text, double &out)
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
     const std::size_t start = i;
-    std::size_t digits = 0;
-    while (i < text.size() && isDigit(text[i]))
-        ++i, ++digits;
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0, decimals = 0;
+    while (i < text.size() && isDigit(text[i])) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+        ++digits;
+    }
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && isDigit(text[i]))
-            ++i, ++digits;
+        while (i < text.size() && isDigit(text[i])) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+            ++digits;
+            ++decimals;
+        }
     }
     if (digits == 0 || i != text.size())
         return false;
     double value = 0.0;
-    const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value,
-                                        std::chars_format::fixed);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-        return false;
+    if (digits <= 15) {
+        // Both exact, so the one division rounds as reading the decimal
+        // text does: the same double, without the general reader's cost.
+        value = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+    } else {
+        const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value,
+                                            std::chars_format::fixed);
+        if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+            return false;
+    }
     out = negative ? -value : value;
     return true;
 }
@@ -125,17 +169,22 @@ IntegerRead parseInteger(std::string_view text, int radix, double &out)
         negative = text[i++] == '-';
     if (i == text.size())
         return IntegerRead::NotANumber;
+    unsigned long long magnitude = 0;
     for (std::size_t j = i; j < text.size(); ++j) {
-        const int d = hexDigit(text[j]);
+        const int d = radix == 10 ? (isDigit(text[j]) ? text[j] - '0' : -1) : hexDigit(text[j]);
         if (d < 0 || d >= radix)
             return IntegerRead::NotANumber;
+        magnitude = magnitude * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
     }
-    unsigned long long magnitude = 0;
-    const auto result = std::from_chars(text.data() + i, text.data() + text.size(), magnitude, radix);
-    if (result.ec == std::errc::result_out_of_range)
-        return IntegerRead::OutOfRange;
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-        return IntegerRead::NotANumber;
+    // Up to 19 decimal digits always fit; longer texts and other bases are
+    // checked for overflow by the general reader.
+    if (radix != 10 || text.size() - i > 19) {
+        const auto result = std::from_chars(text.data() + i, text.data() + text.size(), magnitude, radix);
+        if (result.ec == std::errc::result_out_of_range)
+            return IntegerRead::OutOfRange;
+        if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+            return IntegerRead::NotANumber;
+    }
     out = negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
     return IntegerRead::Ok;
 }
@@ -186,6 +235,18 @@ std::optional<double> numberOfText(std::uint32_t type, std::string_view text)
     return std::nullopt;
 }
 
+// A number as a decimal text: the shortest that reads back as the same
+// double, never with an exponent, which the reader does not take.
+void appendDecimal(std::string &out, double value)
+{
+    if (!std::isfinite(value))
+        return;
+    char buffer[400]; // the longest double in fixed notation takes 326
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec == std::errc())
+        out.append(buffer, result.ptr);
+}
+
 std::string textOfNumber(std::uint32_t type, double value)
 {
     if (type == T_ONOFF)
@@ -199,7 +260,7 @@ std::string textOfNumber(std::uint32_t type, double value)
             text.push_back(static_cast<char>(code));
         return text;
     }
-    appendNumber(text, value);
+    appendDecimal(text, value);
     return text;
 }
 
@@ -241,26 +302,38 @@ std::string wireText(const SentenceElement &e, const FieldValue &v)
     return {};
 }
 
+// What was read, as the element's data item holds it, where it crosses
+// over: a number for a text item becomes its text, a text for a numeric
+// item its number.
+[[gnu::noinline]] bool crossToItemValue(const SentenceElement &e, FieldValue &value, std::string &reason)
+{
+    if (value.isEmpty())
+        return true;
+    if (holdsText(e.type)) {
+        if (value.kind == FieldValue::Kind::Number) {
+            const double n = value.number;
+            value.clear();
+            setText(value, textOfNumber(e.type, n));
+        }
+        return true;
+    }
+    const auto number = numberOfText(e.type, value.text);
+    if (!number)
+        return refuse(reason, "not a number");
+    value.clear();
+    setNumber(value, *number);
+    return true;
+}
+
 // What was read, as the element's data item holds it: a number read by a
 // numeric form loses the multiplier; a number for a text item becomes its
 // text and a text for a numeric item its number.
 bool toItemValue(const SentenceElement &e, FieldValue &value, bool numericForm, std::string &reason)
 {
-    if (holdsText(e.type)) {
-        if (value.kind == FieldValue::Kind::Number)
-            value = FieldValue::ofText(textOfNumber(e.type, value.number));
-        return true;
-    }
-    if (value.kind == FieldValue::Kind::Text) {
-        const auto number = numberOfText(e.type, value.text);
-        if (!number) {
-            reason = "not a number";
-            return false;
-        }
-        value = FieldValue::ofNumber(*number);
-    } else if (numericForm && hasMultiplier(e)) {
+    if ((value.kind == FieldValue::Kind::Number) == holdsText(e.type))
+        return crossToItemValue(e, value, reason);
+    if (numericForm && value.kind == FieldValue::Kind::Number && hasMultiplier(e))
         value.number /= e.multiplier;
-    }
     return true;
 }
 
@@ -349,32 +422,30 @@ bool readPosition(std::string_view text, double limit, FieldValue &wire, std::st
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
+    // Digits, at least three before the point, and digits after it.
     const std::size_t point = std::min(text.find('.'), text.size());
-    double number = 0.0;
-    if (point < 3 || !parseDecimal(text, number) || text.front() == '+' || text.front() == '-') {
-        reason = "not a position in degrees and minutes";
-        return false;
-    }
+    bool shaped = point >= 3;
+    for (std::size_t i = 0; shaped && i < text.size(); ++i)
+        shaped = isDigit(text[i]) || i == point;
+    if (!shaped)
+        return refuse(reason, "not a position in degrees and minutes");
     double minutes = 0.0;
     parseDecimal(text.substr(point - 2), minutes);
     double degrees = 0.0;
     parseDecimal(text.substr(0, point - 2), degrees);
-    if (minutes >= 60.0) {
-        reason = "out of range (minutes of 60 or more)";
-        return false;
-    }
+    if (minutes >= 60.0)
+        return refuse(reason, "out of range (minutes of 60 or more)");
     const double value = degrees + minutes / 60.0;
-    if (value > limit) {
-        reason = "out of range (more than " + std::to_string(static_cast<int>(limit)) + " degrees)";
-        return false;
-    }
-    wire = FieldValue::ofNumber(negative ? -value : value);
+    if (value > limit)
+        return refuse(reason, limit == 90.0 ? "out of range (more than 90 degrees)" : "out of range (more than 180 degrees)");
+    setNumber(wire, negative ? -value : value);
     return true;
 }
 
 struct TimeShape {
     bool hours;
     int decimals;
+    bool secondsOfDay = false; // seconds since midnight instead of hhmmss
 };
 
 TimeShape timeShape(std::uint32_t code)
@@ -382,7 +453,7 @@ TimeShape timeShape(std::uint32_t code)
     switch (code) {
     case 26: return {false, 0}; // MMSS
     case 28: return {true, 0};  // HHMMSS
-    case 29: return {true, 3};  // HHMMSS.SSS
+    case 29: return {true, 2, true}; // seconds of the day, x.xx
     default: return {true, 2};  // HHMMSS.SS
     }
 }
@@ -405,6 +476,12 @@ void renderTime(const SentenceElement &e, double t, std::string &out)
         scale *= 10;
     const long long ticks = std::llround(ofDay * static_cast<double>(scale)) % (86400LL * scale);
     const long long whole = ticks / scale;
+    if (shape.secondsOfDay) {
+        appendUnsigned(out, static_cast<unsigned long long>(whole), 10, 1);
+        out.push_back('.');
+        appendUnsigned(out, static_cast<unsigned long long>(ticks % scale), 10, shape.decimals);
+        return;
+    }
     if (shape.hours)
         appendUnsigned(out, static_cast<unsigned long long>(whole / 3600), 10, 2);
     appendUnsigned(out, static_cast<unsigned long long>(whole / 60 % 60), 10, 2);
@@ -418,6 +495,17 @@ void renderTime(const SentenceElement &e, double t, std::string &out)
 bool readTime(const SentenceElement &e, std::string_view text, FieldValue &wire, std::string &reason)
 {
     const TimeShape shape = timeShape(e.conversion);
+    if (shape.secondsOfDay) {
+        double seconds = 0.0;
+        if (text.front() == '+' || text.front() == '-' || !parseDecimal(text, seconds))
+            return refuse(reason, "not a time in seconds of the day");
+        if (seconds >= 86400.0)
+            return refuse(reason, "out of range (not a time of day)");
+        const double whole = std::floor(seconds);
+        const auto s = static_cast<long long>(whole);
+        setNumber(wire, static_cast<double>(s / 3600 * 10000 + s / 60 % 60 * 100 + s % 60) + (seconds - whole));
+        return true;
+    }
     const std::size_t digits = shape.hours ? 6 : 4;
     bool shapeOk = text.size() >= digits;
     for (std::size_t i = 0; shapeOk && i < digits; ++i)
@@ -428,22 +516,18 @@ bool readTime(const SentenceElement &e, std::string_view text, FieldValue &wire,
         for (std::size_t i = digits + 1; shapeOk && i < text.size(); ++i)
             shapeOk = isDigit(text[i]);
     }
-    if (!shapeOk) {
-        reason = shape.hours ? "not a time hhmmss" : "not a time mmss";
-        return false;
-    }
+    if (!shapeOk)
+        return refuse(reason, shape.hours ? "not a time hhmmss" : "not a time mmss");
     auto two = [&text](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
     const int hh = shape.hours ? two(0) : 0;
     const int mm = two(shape.hours ? 2 : 0);
     const int ss = two(shape.hours ? 4 : 2);
-    if (hh > 23 || mm > 59 || ss > 60) {
-        reason = "out of range (not a time of day)";
-        return false;
-    }
+    if (hh > 23 || mm > 59 || ss > 60)
+        return refuse(reason, "out of range (not a time of day)");
     double fraction = 0.0;
     if (text.size() > digits + 1)
         parseDecimal(text.substr(digits), fraction);
-    wire = FieldValue::ofNumber(hh * 10000.0 + mm * 100.0 + ss + fraction);
+    setNumber(wire, hh * 10000.0 + mm * 100.0 + ss + fraction);
     return true;
 }
 
@@ -512,6 +596,11 @@ AsciiForm asciiForm(std::uint32_t code)
     }
 }
 
+bool holdsCharacter(std::uint32_t paramType)
+{
+    return isCharLike(paramType);
+}
+
 bool holdsText(std::uint32_t paramType)
 {
     switch (paramType) {
@@ -527,6 +616,21 @@ void appendNumber(std::string &out, double value)
     if (!std::isfinite(value))
         return;
     char buffer[64];
+    // Whole numbers, as most binary fields hold, without the general
+    // shortest-form search: its plain digits wherever they are no longer
+    // than the exponent form ("1e+05" is shorter than "100000").
+    if (std::fabs(value) < 1e15 && value != 0.0 && value == static_cast<double>(static_cast<long long>(value))) {
+        const auto n = static_cast<long long>(value);
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+        const auto digits = end - buffer - (n < 0 ? 1 : 0);
+        auto significant = digits;
+        while (significant > 1 && end[-(digits - significant) - 1] == '0')
+            --significant;
+        if (digits <= significant + (significant > 1 ? 1 : 0) + 4) {
+            out.append(buffer, end);
+            return;
+        }
+    }
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
 }
@@ -597,42 +701,52 @@ void renderAsciiField(const SentenceElement &e, const FieldValue &v, std::string
     }
 }
 
+namespace {
+
+[[gnu::noinline, gnu::cold]] bool refuseInteger(std::string &reason, IntegerRead read, int radix)
+{
+    if (read == IntegerRead::OutOfRange)
+        reason = "out of range (too many digits)";
+    else
+        reason = radix == 10 ? "not a number" : "not a number in base " + std::to_string(radix);
+    return false;
+}
+
+bool isAlphanumeric(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+
+} // namespace
+
 bool readAsciiField(const SentenceElement &e, std::string_view text, FieldValue &value, std::string &reason)
 {
     value.clear();
     if (e.kind == ElementKind::Constant) {
-        value = FieldValue::ofText(unescaped(text));
+        value.kind = FieldValue::Kind::Text;
+        unescapeInto(value.text, text);
         return true;
     }
     if (text.empty())
         return true;
     const AsciiForm form = asciiForm(e.conversion);
     bool numericForm = true;
+    double n = 0.0;
     switch (form) {
     case AsciiForm::Integer: {
-        double n = 0.0;
-        switch (parseInteger(text, integerRadix(e), n)) {
-        case IntegerRead::NotANumber:
-            reason = integerRadix(e) == 10 ? "not a number" : "not a number in base " + std::to_string(integerRadix(e));
-            return false;
-        case IntegerRead::OutOfRange:
-            reason = "out of range (too many digits)";
-            return false;
-        case IntegerRead::Ok:
-            break;
-        }
-        value = FieldValue::ofNumber(n);
+        const int radix = integerRadix(e);
+        if (const IntegerRead read = parseInteger(text, radix, n); read != IntegerRead::Ok)
+            return refuseInteger(reason, read, radix);
+        setNumber(value, n);
         break;
     }
-    case AsciiForm::Real: {
-        double n = 0.0;
-        if (!parseDecimal(text, n)) {
-            reason = "not a number";
-            return false;
-        }
-        value = FieldValue::ofNumber(n);
+    case AsciiForm::Real:
+        if (!parseDecimal(text, n))
+            return refuse(reason, "not a number");
+        setNumber(value, n);
         break;
-    }
     case AsciiForm::Latitude:
     case AsciiForm::Longitude:
         if (!readPosition(text, form == AsciiForm::Latitude ? 90.0 : 180.0, value, reason))
@@ -642,23 +756,18 @@ bool readAsciiField(const SentenceElement &e, std::string_view text, FieldValue 
         if (!readTime(e, text, value, reason))
             return false;
         break;
-    case AsciiForm::Bitset: {
-        double n = 0.0;
-        if (text.front() == '+' || text.front() == '-' || parseInteger(text, 16, n) != IntegerRead::Ok) {
-            reason = "not a bitset in hexadecimal";
-            return false;
-        }
-        value = FieldValue::ofNumber(n);
+    case AsciiForm::Bitset:
+        if (text.front() == '+' || text.front() == '-' || parseInteger(text, 16, n) != IntegerRead::Ok)
+            return refuse(reason, "not a bitset in hexadecimal");
+        setNumber(value, n);
         break;
-    }
     case AsciiForm::OnOff:
     case AsciiForm::YesNo: {
         const bool onOff = form == AsciiForm::OnOff;
-        if (text != (onOff ? "ON" : "Y") && text != (onOff ? "OFF" : "N")) {
-            reason = onOff ? "not ON or OFF" : "not Y or N";
-            return false;
-        }
-        value = FieldValue::ofNumber(text == (onOff ? "ON" : "Y") ? 1.0 : 0.0);
+        const bool on = text == (onOff ? "ON" : "Y");
+        if (!on && text != (onOff ? "OFF" : "N"))
+            return refuse(reason, onOff ? "not ON or OFF" : "not Y or N");
+        setNumber(value, on ? 1.0 : 0.0);
         numericForm = false;
         break;
     }
@@ -666,81 +775,71 @@ bool readAsciiField(const SentenceElement &e, std::string_view text, FieldValue 
     case AsciiForm::LonHemisphere: {
         const bool lat = form == AsciiForm::LatHemisphere;
         const char positive = lat ? 'N' : 'E', negative = lat ? 'S' : 'W';
-        if (text.size() != 1 || (text[0] != positive && text[0] != negative)) {
-            reason = lat ? "not N or S" : "not E or W";
-            return false;
-        }
+        if (text.size() != 1 || (text[0] != positive && text[0] != negative))
+            return refuse(reason, lat ? "not N or S" : "not E or W");
         if (holdsText(e.type))
-            value = FieldValue::ofText(std::string(text));
+            setCharacter(value, text[0]);
         else
-            value = FieldValue::ofNumber(text[0] == positive ? 1.0 : -1.0);
+            setNumber(value, text[0] == positive ? 1.0 : -1.0);
         numericForm = false; // the sign is all the number says
         break;
     }
     case AsciiForm::PortLetter:
-        if (text.size() != 1 || text[0] < 'A' || text[0] > 'Z') {
-            reason = "not a port letter";
-            return false;
-        }
+        if (text.size() != 1 || text[0] < 'A' || text[0] > 'Z')
+            return refuse(reason, "not a port letter");
         if (holdsText(e.type))
-            value = FieldValue::ofText(std::string(text));
+            setCharacter(value, text[0]);
         else
-            value = FieldValue::ofNumber(text[0] - 'A');
+            setNumber(value, text[0] - 'A');
         numericForm = false;
         break;
     case AsciiForm::Character:
     case AsciiForm::Alphanumeric:
     case AsciiForm::Printable: {
-        std::string c = unescaped(text);
-        if (c.size() != 1) {
-            reason = "not one character";
-            return false;
+        value.kind = FieldValue::Kind::Text;
+        unescapeInto(value.text, text);
+        const auto ch = static_cast<unsigned char>(value.text.empty() ? 0 : value.text[0]);
+        const char *wrong = value.text.size() != 1                              ? "not one character"
+                            : form == AsciiForm::Alphanumeric && !isAlphanumeric(ch) ? "not a letter or digit"
+                            : form == AsciiForm::Printable && !isPrintable(ch)       ? "not a printable character"
+                                                                                    : nullptr;
+        if (wrong) {
+            value.clear();
+            return refuse(reason, wrong);
         }
-        const auto ch = static_cast<unsigned char>(c[0]);
-        if (form == AsciiForm::Alphanumeric && !((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) {
-            reason = "not a letter or digit";
-            return false;
+        if (!holdsText(e.type)) {
+            value.clear();
+            setNumber(value, ch);
         }
-        if (form == AsciiForm::Printable && (ch < 0x20 || ch > 0x7E)) {
-            reason = "not a printable character";
-            return false;
-        }
-        if (holdsText(e.type))
-            value = FieldValue::ofText(std::move(c));
-        else
-            value = FieldValue::ofNumber(ch);
         numericForm = false;
         break;
     }
     case AsciiForm::Pair:
-        if (!isPair(text)) {
-            reason = e.conversion == T_SV_W ? "not a satellite-warning pair" : "not a channel-satellite pair";
-            return false;
-        }
+        if (!isPair(text))
+            return refuse(reason, e.conversion == T_SV_W ? "not a satellite-warning pair" : "not a channel-satellite pair");
         if (holdsText(e.type)) {
-            value = FieldValue::ofText(std::string(text));
+            setText(value, text);
         } else {
             const std::size_t dash = text.find('-');
             double first = 0.0, second = 0.0;
             parseDecimal(text.substr(0, dash), first);
             parseDecimal(text.substr(dash + 1), second);
-            value = FieldValue::ofNumber(first * 100.0 + second);
+            setNumber(value, first * 100.0 + second);
         }
         numericForm = false;
         break;
     case AsciiForm::Text:
-    case AsciiForm::Ia5Text: {
-        std::string t = unescaped(text);
-        if (form == AsciiForm::Ia5Text)
-            for (char c : t)
-                if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-                    reason = "not International Alphabet No. 5 text";
-                    return false;
-                }
-        value = FieldValue::ofText(std::move(t));
+    case AsciiForm::Ia5Text:
+        value.kind = FieldValue::Kind::Text;
+        unescapeInto(value.text, text);
+        if (form == AsciiForm::Ia5Text && !std::all_of(value.text.begin(), value.text.end(), [](char c) {
+                return isPrintable(static_cast<unsigned char>(c));
+            })) {
+            value.clear();
+            return refuse(reason, "not International Alphabet No. 5 text");
+        }
         numericForm = false;
         break;
-    }
     }
     return toItemValue(e, value, numericForm, reason);
 }
@@ -798,6 +897,17 @@ IntegerShape integerShape(BinaryShape shape)
 
 } // namespace
 
+std::size_t binaryFieldSize(const SentenceElement &e)
+{
+    const BinaryShape shape = e.kind == ElementKind::Constant ? BinaryShape::Text : binaryShape(e.conversion);
+    switch (shape) {
+    case BinaryShape::Text: return 0;
+    case BinaryShape::Float32: return 4;
+    case BinaryShape::Float64: return 8;
+    default: return static_cast<std::size_t>(integerShape(shape).size);
+    }
+}
+
 void packBinaryField(const SentenceElement &e, const FieldValue &v, std::string &out)
 {
     const BinaryShape shape = e.kind == ElementKind::Constant ? BinaryShape::Text : binaryShape(e.conversion);
@@ -851,10 +961,10 @@ bool unpackBinaryField(const SentenceElement &e, std::string_view bytes, std::si
         }
         sent.assign(bytes.substr(pos, end - pos));
         pos = end + 1;
-        value = FieldValue::ofText(sent);
+        setText(value, sent);
         return e.kind == ElementKind::Constant || toItemValue(e, value, false, reason);
     }
-    const int size = shape == BinaryShape::Float64 ? 8 : shape == BinaryShape::Float32 ? 4 : integerShape(shape).size;
+    const auto size = static_cast<int>(binaryFieldSize(e));
     if (left < static_cast<std::size_t>(size)) {
         reason = "too few bytes";
         return false;
@@ -879,7 +989,7 @@ bool unpackBinaryField(const SentenceElement &e, std::string_view bytes, std::si
         }
     }
     appendNumber(sent, number);
-    value = FieldValue::ofNumber(number);
+    setNumber(value, number);
     return toItemValue(e, value, true, reason);
 }
 

@@ -22,6 +22,8 @@ AsciiForm asciiForm(std::uint32_t code);
 
 // Whether the data items of a ParamType hold text (else numbers).
 bool holdsText(std::uint32_t paramType);
+// Whether they hold one character (letters, characters, hemispheres).
+bool holdsCharacter(std::uint32_t paramType);
 
 // Appends the element's text for `value`; reserved characters of a text go
 // as "^" and two hexadecimal digits. A constant sends its stored value.
@@ -32,6 +34,8 @@ bool readAsciiField(const SentenceElement &element, std::string_view text, Field
 
 // The binary element: its bytes, little-endian; a text ends with a NUL.
 void packBinaryField(const SentenceElement &element, const FieldValue &value, std::string &out);
+// The bytes a binary element takes; 0 for a text, which runs to its NUL.
+std::size_t binaryFieldSize(const SentenceElement &element);
 // Reads the element at `pos`, advancing it; `sent` gets the value as text.
 bool unpackBinaryField(const SentenceElement &element, std::string_view bytes, std::size_t &pos, FieldValue &value,
                        std::string &sent, std::string &reason);

@@ -1,12 +1,25 @@
 #include "SentenceChecksum.h"
 
+#include <cstring>
+
 namespace rvf {
 
 std::uint8_t sentenceChecksum(std::string_view bytes)
 {
-    std::uint8_t sum = 0;
-    for (char c : bytes)
-        sum ^= static_cast<std::uint8_t>(c);
+    // Eight bytes at a time; the XOR of the words' bytes is the XOR of all.
+    std::uint64_t words = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        words ^= word;
+    }
+    words ^= words >> 32;
+    words ^= words >> 16;
+    words ^= words >> 8;
+    auto sum = static_cast<std::uint8_t>(words);
+    for (; i < bytes.size(); ++i)
+        sum ^= static_cast<std::uint8_t>(bytes[i]);
     return sum;
 }
 

@@ -10,7 +10,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace rvf {
@@ -24,6 +23,12 @@ public:
     SentenceCatalog &operator=(const SentenceCatalog &) = delete;
 
     const std::vector<SentenceLayout> &layouts() const { return layouts_; }
+    // The place of one of the catalogue's layouts in layouts(): reading a
+    // mix of messages with one ReadSentence per message allocates nothing.
+    std::size_t indexOf(const SentenceLayout &layout) const
+    {
+        return static_cast<std::size_t>(&layout - layouts_.data());
+    }
     // The message whose head starts `bytes` (the longest head when several
     // do), or none.
     const SentenceLayout *match(std::string_view bytes) const;
@@ -32,10 +37,18 @@ public:
     std::size_t longestHead() const { return longestHead_; }
 
 private:
+    // The heads by their second and third bytes (the title's first, and its
+    // second or the comma): a sentence's head is among a handful of them.
+    static std::size_t bucketOf(char second, char third)
+    {
+        return (static_cast<unsigned char>(second) * 31U + static_cast<unsigned char>(third)) % kBuckets;
+    }
+    static constexpr std::size_t kBuckets = 256;
+
     std::vector<SentenceLayout> layouts_;
-    std::unordered_map<std::string_view, std::size_t> byHead_;
+    std::vector<std::vector<std::size_t>> byHead_;
+    std::vector<std::size_t> untitled_;
     std::size_t longestHead_ = 0;
-    std::size_t mostCommas_ = 0;
 };
 
 // Reads a sentence of whichever message of the catalogue it starts like;
@@ -66,13 +79,21 @@ public:
 
 private:
     bool nextOther(ScannedUnit &unit);
+    bool nextSentence(ScannedUnit &unit);
+    // Where the pending unit ends (its line end or the next "$" at or
+    // after `from`, or its longest length), or npos until more bytes come.
+    std::size_t lineStop(std::size_t from);
+    // The next unit starts at `to`.
+    void advance(std::size_t to);
 
     const SentenceCatalog &catalog_;
     std::string buffer_;
     std::size_t pos_ = 0;      // where the next unit starts
-    std::size_t searched_ = 0; // no line end of the pending unit lies before this
+    std::size_t searched_ = 0; // no line end or "$" of the pending unit lies before this
+    ByteSearch lineEnds_;
     bool finished_ = false;
     ReadSentence scratch_;
+    BinaryWalk walk_; // the pending unit read as a binary sentence so far
 };
 
 } // namespace rvf

@@ -69,6 +69,14 @@ void ImageClient::resetReassembly()
     oversized = false;
 }
 
+std::optional<bool> ImageClient::askImageStored()
+{
+    imageStored_.reset();
+    if (!writeMessage(FeatureQuery) || !waitResponse(FeatureReply, 500))
+        return std::nullopt;
+    return imageStored_;
+}
+
 int ImageClient::scanMessage(const char *data, int length)
 {
     if (startsWith(data, length, kImagePrefix)) {
@@ -110,6 +118,16 @@ int ImageClient::scanMessage(const char *data, int length)
     if (startsWith(data, length, kFeaturePrefix)) {
         lastChecksumValid = hasValidChecksum(data, length);
         lastMessageNumber = FeatureReply;
+        // "$RIVAZ,RVF,<model>,<0 or 1>*hh": the last field says whether an
+        // image is stored.
+        imageStored_.reset();
+        if (lastChecksumValid) {
+            const std::string_view text(data, static_cast<std::size_t>(length));
+            const std::string_view body = text.substr(0, text.rfind('*'));
+            const std::string_view flag = body.substr(body.rfind(',') + 1);
+            if (flag == "0" || flag == "1")
+                imageStored_ = flag == "1";
+        }
         return FeatureReply;
     }
     return ReceiverMessenger::scanMessage(data, length);

@@ -6,6 +6,7 @@
 #include "ImageFormat.h"
 #include "ReceiverClient.h"
 
+#include <optional>
 #include <string>
 
 namespace rvf {
@@ -33,6 +34,10 @@ public:
     // Back to the state of a download that has not started.
     void resetReassembly();
 
+    // The feature query: whether the receiver stores an image, as its reply
+    // says; nullopt when no valid reply came.
+    std::optional<bool> askImageStored();
+
     // Reassembly state.
     ImagePackHeader packHeader;
     std::string packedData; // packed bytes stored so far
@@ -41,6 +46,9 @@ public:
     bool complete = false;
     // Block 0 announced a packed size no download can carry; nothing was stored.
     bool oversized = false;
+
+private:
+    std::optional<bool> imageStored_; // from the last feature reply
 };
 
 } // namespace rvf

@@ -1,7 +1,7 @@
 #include "PortSettings.h"
 
+#include "Link.h"
 #include "Upload.h"
-
 
 namespace rvf {
 
@@ -37,8 +37,10 @@ QString PortSettings::preselectedBaudRate(const QString &stored)
 
 std::optional<Prompter::PortChoice> PortSettings::choose(Prompter &prompter, QSettings *settings)
 {
+    // A network address needs no serial port: only a dialog that cannot
+    // take one ends here without ports.
     const QStringList ports = listAvailablePorts();
-    if (ports.isEmpty()) {
+    if (ports.isEmpty() && !prompter.offersNetworkPorts()) {
         prompter.notify(kNoPort);
         return std::nullopt;
     }
@@ -55,7 +57,7 @@ std::optional<Prompter::PortChoice> PortSettings::choose(Prompter &prompter, QSe
         settings->setValue(kSection + QStringLiteral("/Port"), choice->port);
         settings->setValue(kSection + QStringLiteral("/Baudrate"), choice->baudRate);
     }
-    if (listAvailablePorts().isEmpty()) {
+    if (!isNetworkPort(choice->port) && listAvailablePorts().isEmpty()) {
         prompter.notify(kNoPort);
         return std::nullopt;
     }

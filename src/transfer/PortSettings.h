@@ -1,6 +1,7 @@
 #pragma once
-// Choosing the serial port and rate of a transfer: the available ports, the
-// choice made last time, and the user's new choice kept for next time.
+// Choosing the port and rate of a transfer: the available serial ports (a
+// network address, tcp://HOST:PORT, where the dialog takes one), the choice
+// made last time, and the user's new choice kept for next time.
 
 #include "Prompter.h"
 

@@ -40,7 +40,7 @@ TransferController::TransferController(Project &project, Prompter &prompter, Mai
     : QObject(parent), project_(project), prompter_(prompter), frame_(frame), settings_(settings),
       programDir_(std::move(programDir))
 {
-    setLinkFactory(SerialLink::factory());
+    setLinkFactory(PortLink::factory());
     connect(
         &linkNotifier_, &LinkNotifier::connectAttempt, this,
         [this](const QString &port, int baud) {
@@ -107,13 +107,14 @@ QString TransferController::uploadResultText(int code)
     }
 }
 
-// A port refused for lack of permission is the user's to mend: the message
-// says so beside the usual text. Other failures add nothing.
-QString TransferController::portProblem(PortOpenResult result, const QString &port) const
+// A port refused for lack of permission is the user's to mend, and so is a
+// network address that cannot be reached: the message says so beside the
+// usual text. Other failures add nothing.
+QString TransferController::linkProblem(PortOpenResult fault, const QString &port, const QString &detail) const
 {
-    if (result != PortOpenResult::PermissionDenied)
-        return QString();
-    return QStringLiteral("\n\n") + texts::portPermission(port, QFileInfo(port).group());
+    const QString group = fault == PortOpenResult::PermissionDenied ? QFileInfo(port).group() : QString();
+    const QString text = texts::linkProblem(fault, port, group, detail);
+    return text.isEmpty() ? QString() : QStringLiteral("\n\n") + text;
 }
 
 void TransferController::restoreCommands()
@@ -176,7 +177,8 @@ bool TransferController::startUpload(const QString &imagePath)
         return false;
     }
     if (!uploader_->start(choice->port, baudRate, container)) {
-        prompter_.notify(texts::loadingError() + portProblem(uploader_->lastPortOpen(), choice->port));
+        prompter_.notify(texts::loadingError() +
+                         linkProblem(uploader_->lastPortOpen(), choice->port, uploader_->lastFaultDetail()));
         return false;
     }
     uploading_ = true;
@@ -209,12 +211,21 @@ void TransferController::onUploadFinished(int result)
     if (stopPending_ == Stopping::Upload)
         stopDeadline_.stop();
     const QString text = uploadResultText(result);
+    // A connection that broke off, or a receiver that never answered behind
+    // a network adapter, is named beside the result in the box.
+    QString problem;
+    if (result != UploadOk && result != UploadCancelled) {
+        const QString port = portName();
+        problem = linkProblem(uploader_->lastFault(), port, uploader_->lastFaultDetail());
+        if (problem.isEmpty() && result == UploadNoReceiver && isNetworkPort(port))
+            problem = QStringLiteral("\n\n") + texts::noReceiverBehind(port);
+    }
     emit transferEnded();
     prompter_.closeLoadingNotice();
     frame_.setStatusText(text);
     resultShown_ = true;
     frame_.stopAnimation();
-    prompter_.notify(text);
+    prompter_.notify(text + problem);
     uploading_ = false;
     frame_.enableCommand(ID_UPLOAD, !busy());
     frame_.enableCommand(ID_DOWNLOAD, !busy());
@@ -284,7 +295,11 @@ void TransferController::finishStop()
 
 // --- download ------------------------------------------------------------------
 
-void TransferController::downloadCommand()
+void TransferController::downloadCommand() { startWorker(Purpose::Save); }
+
+void TransferController::readStoredImage() { startWorker(Purpose::Read); }
+
+void TransferController::startWorker(Purpose purpose)
 {
     if (busy())
         return;
@@ -303,8 +318,9 @@ void TransferController::downloadCommand()
     }
     workerRunning_ = true;
     downloadStored_ = false;
+    storedImage_.reset();
     // A QThread: the serial port needs Qt's event dispatcher on its thread.
-    worker_.reset(QThread::create([this, client] { runDownload(client); }));
+    worker_.reset(QThread::create([this, client, purpose] { runDownload(client, purpose); }));
     worker_->start();
 }
 
@@ -338,7 +354,7 @@ Button TransferController::askFromWorker(const QString &text, ButtonSet buttons)
     return *answer;
 }
 
-void TransferController::finishDownload()
+void TransferController::finishDownload(Purpose purpose)
 {
     if (worker_) {
         worker_->wait();
@@ -352,7 +368,10 @@ void TransferController::finishDownload()
         frame_.setStatusText(QString());
     restoreCommands();
     emit transferEnded();
-    emit downloadFinished();
+    if (purpose == Purpose::Save)
+        emit downloadFinished();
+    else
+        emit storedImageRead();
     if (stopPending_ == Stopping::Download)
         finishStop();
 }
@@ -370,7 +389,7 @@ void pause(const ImageClient &client, int milliseconds)
 
 } // namespace
 
-void TransferController::runDownload(std::shared_ptr<ImageClient> client)
+void TransferController::runDownload(std::shared_ptr<ImageClient> client, Purpose purpose)
 {
     auto choice = std::make_shared<std::optional<Prompter::PortChoice>>();
     onOwnThread([this, choice] { *choice = PortSettings::choose(prompter_, settings_); });
@@ -390,6 +409,7 @@ void TransferController::runDownload(std::shared_ptr<ImageClient> client)
         client->setNotifier(&linkNotifier_);
 
         int foundRate = 0;
+        bool noImage = false; // the receiver says it stores none
         bool connected = client->autoConnect(chosenRate);
         if (connected) {
             foundRate = link->baudRate();
@@ -402,6 +422,11 @@ void TransferController::runDownload(std::shared_ptr<ImageClient> client)
         if (connected) {
             postStatus(texts::receiverDetected().arg(chosen.port).arg(link->baudRate()));
             pause(*client, 1500);
+            if (purpose == Purpose::Read && !client->stopRequested()) {
+                noImage = client->askImageStored() == false;
+                // Only the image's own sentences speak of its checksum.
+                client->lastChecksumValid = true;
+            }
             const auto phaseStart = std::chrono::steady_clock::now();
             const std::uint64_t sentBefore = client->bytesSent(), receivedBefore = client->bytesReceived();
             bool announced = false;
@@ -420,7 +445,7 @@ void TransferController::runDownload(std::shared_ptr<ImageClient> client)
                 lastReport = now;
                 emit blockProgress(done, total);
             });
-            const DownloadBlocks::First first = blocks.requestFirst();
+            const DownloadBlocks::First first = noImage ? DownloadBlocks::First::NotSent : blocks.requestFirst();
             if (first != DownloadBlocks::First::NotSent) {
                 postStatus(texts::downloading());
                 if (first == DownloadBlocks::First::Answered)
@@ -432,24 +457,40 @@ void TransferController::runDownload(std::shared_ptr<ImageClient> client)
             if (foundRate > 0)
                 client->resetBaudRate(foundRate);
         } else if (!client->stopRequested()) {
-            askFromWorker(texts::connectionError() + portProblem(opened, chosen.port), ButtonSet::Ok);
+            // The port that did not open, the connection that broke off, or a
+            // network adapter with no receiver talking behind it.
+            const PortOpenResult fault = opened != PortOpenResult::Opened ? opened : link->lastFault();
+            QString problem = linkProblem(fault, chosen.port, link->faultDetail());
+            if (fault == PortOpenResult::Opened && isNetworkPort(chosen.port))
+                problem = QStringLiteral("\n\n") + texts::noReceiverBehind(chosen.port);
+            askFromWorker(texts::connectionError() + problem, ButtonSet::Ok);
         }
+        // A line that broke off under way is named beside the message of the
+        // image that did not come whole (it was named already when it broke
+        // off while connecting).
+        const QString lostLine = connected && link->lastFault() == PortOpenResult::ConnectionLost
+                                     ? linkProblem(PortOpenResult::ConnectionLost, chosen.port)
+                                     : QString();
         client->closePort();
 
         if (!client->stopRequested()) {
-            if (client->oversized) {
+            if (noImage) {
+                storedImage_ = StoredImage{false, {}};
+            } else if (client->oversized) {
                 askFromWorker(texts::imageError(), ButtonSet::Ok);
             } else if (!client->complete) {
-                askFromWorker(client->lastChecksumValid ? texts::cannotReceive() : texts::checksumError(),
+                askFromWorker((client->lastChecksumValid ? texts::cannotReceive() : texts::checksumError()) + lostLine,
                               ButtonSet::Ok);
             } else {
                 postStatus(texts::unpacking());
                 std::string error;
                 const auto files =
                     unpackFiles(client->packHeader, std::string_view(client->packedData), error);
-                if (!files)
+                if (!files) {
                     askFromWorker(texts::imageError(), ButtonSet::Ok);
-                else if (saveDownload(*files)) {
+                } else if (purpose == Purpose::Read) {
+                    storedImage_ = StoredImage{true, *files};
+                } else if (saveDownload(*files)) {
                     downloadStored_ = true;
                     postStatus(texts::downloaded());
                 }
@@ -462,7 +503,7 @@ void TransferController::runDownload(std::shared_ptr<ImageClient> client)
             activeClient_.reset();
     }
     workerRunning_ = false;
-    QMetaObject::invokeMethod(this, [this] { finishDownload(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, purpose] { finishDownload(purpose); }, Qt::QueuedConnection);
 }
 
 bool TransferController::saveDownload(const PackedFiles &files)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QThread;
 
@@ -36,7 +37,8 @@ public:
     // is answered with Cancel.
     ~TransferController() override;
 
-    // The serial line of the next transfers; tests put a stand-in here.
+    // The line of the next transfers (by default a serial port or a network
+    // address, as the port text says); tests put a stand-in here.
     void setLinkFactory(LinkFactory makeLink);
 
     // Upload: the editor's edits, the check, the image, then the upload.
@@ -48,6 +50,20 @@ public:
     bool downloading() const { return workerRunning_.load(); }
     // The last download wrote its project.
     bool lastDownloadStored() const { return downloadStored_.load(); }
+
+    // Reads the receiver's stored image into memory as Download does (the
+    // port, the connection, the blocks, progress, Stop and the messages of a
+    // failure are the download's), writing no file; storedImageRead tells the
+    // end. Before the blocks it asks whether the receiver stores an image at
+    // all, so that one that stores none is told apart from a failure.
+    void readStoredImage();
+    struct StoredImage {
+        bool stored = false; // false: the receiver says it stores no image
+        PackedFiles files;
+    };
+    // What the last read gave; nullopt when it was stopped or failed (the
+    // user has been told why). Read it after storedImageRead.
+    const std::optional<StoredImage> &lastStoredImage() const { return storedImage_; }
 
     // A transfer runs, or a stopped one has not ended yet.
     bool busy() const { return uploading_ || downloading(); }
@@ -87,29 +103,35 @@ signals:
     // A transfer has stopped moving blocks, before its result is shown.
     void transferEnded();
     void downloadFinished();
+    void storedImageRead();
     void uploadFinished(int result);
     // The Stop connection command has finished.
     void connectionStopped();
 
 private:
     enum class Stopping { Nothing, Upload, Download };
+    // What the download worker does with the image it reads.
+    enum class Purpose { Save, Read };
 
     void onUploadStarted();
     void onUploadProgress(int percent);
     void onUploadFinished(int result);
     void finishStop();
 
+    void startWorker(Purpose purpose);
     // The worker's side.
-    void runDownload(std::shared_ptr<ImageClient> client);
+    void runDownload(std::shared_ptr<ImageClient> client, Purpose purpose);
     bool saveDownload(const PackedFiles &files);
     void postStatus(const QString &text);
     // Runs `work` on the controller's thread and waits for it; false when the
     // controller is going away, in which case the work never runs.
     bool onOwnThread(std::function<void()> work);
     Button askFromWorker(const QString &text, ButtonSet buttons);
-    void finishDownload();
+    void finishDownload(Purpose purpose);
     void restoreCommands();
-    QString portProblem(PortOpenResult result, const QString &port) const;
+    // The second paragraph of a transfer's message about its line, or empty
+    // (with the two line feeds that set it apart).
+    QString linkProblem(PortOpenResult fault, const QString &port, const QString &detail = QString()) const;
 
     Project &project_;
     Prompter &prompter_;
@@ -127,6 +149,7 @@ private:
     std::unique_ptr<QThread> worker_; // the download worker
     std::atomic<bool> workerRunning_{false};
     std::atomic<bool> downloadStored_{false};
+    std::optional<StoredImage> storedImage_; // written by the worker, read after it has ended
     std::atomic<bool> abandoned_{false}; // the controller is being destroyed
     BlockPhase blockPhase_;
     std::mutex clientMutex_;

@@ -3,6 +3,8 @@
 // and double blanks included). Where the program used to show "COM%d", the
 // port's own name stands.
 
+#include "Link.h"
+
 #include <QString>
 
 namespace rvf::transferTexts {
@@ -38,6 +40,55 @@ inline QString portPermission(const QString &port, const QString &group)
                           "members of the group that owns the device (%2). Ask for membership of that group (for "
                           "example: sudo usermod -aG %3 $USER), then log out and log in again.")
         .arg(port, known ? QStringLiteral("here %1").arg(group) : QStringLiteral("usually dialout"), name);
+}
+
+// Said beside the message of a transfer whose line to the receiver failed in
+// a way the user can mend: the permission to a serial port, or what became of
+// the connection to a network address (named as the user gave it). Empty for
+// the faults a serial port leaves to the message itself.
+inline QString linkProblem(PortOpenResult fault, const QString &port, const QString &group, const QString &detail)
+{
+    const bool network = isNetworkPort(port);
+    switch (fault) {
+    case PortOpenResult::PermissionDenied:
+        return portPermission(port, group);
+    case PortOpenResult::BadAddress:
+        return QStringLiteral("%1 is not a network address. Write it as tcp://HOST:PORT, with a port from 1 to 65535 "
+                              "(for example tcp://192.168.1.20:4001).")
+            .arg(port);
+    case PortOpenResult::ConnectionRefused:
+        return QStringLiteral("The connection to %1 was refused: nothing takes connections on that port of the host. "
+                              "Check the adapter's address and port, and that no other program is connected to it.")
+            .arg(port);
+    case PortOpenResult::HostNotFound:
+        return QStringLiteral("The host of %1 is not known. Check its name, or give its IP address.").arg(port);
+    case PortOpenResult::TimedOut:
+        return QStringLiteral("No connection to %1 came about within %2 seconds. Check that the host is switched on "
+                              "and can be reached from this computer.")
+            .arg(port)
+            .arg(kConnectTimeoutMs / 1000);
+    case PortOpenResult::ConnectionLost:
+        return network ? QStringLiteral("The connection to %1 was closed or reset by the other end.").arg(port)
+                       : QString();
+    case PortOpenResult::Failed:
+        if (network)
+            return detail.isEmpty() ? QStringLiteral("No connection to %1 could be made.").arg(port)
+                                    : QStringLiteral("No connection to %1 could be made: %2.").arg(port, detail);
+        return QString();
+    case PortOpenResult::Opened:
+    case PortOpenResult::NotFound:
+        break;
+    }
+    return QString();
+}
+
+// Said when the connection to a network address came about but no receiver
+// answered through it: the adapter is there, its serial side is not talking.
+inline QString noReceiverBehind(const QString &port)
+{
+    return QStringLiteral("The connection to %1 is open, but no receiver answered through it. Check the adapter's "
+                          "serial side: its speed, and the cable to the receiver.")
+        .arg(port);
 }
 
 } // namespace rvf::transferTexts

@@ -60,6 +60,10 @@ public:
         return next(Step::Port, QStringLiteral("(port settings)")).port;
     }
     QStringList offeredPorts;
+    // Whether the port settings dialog takes a network address (then it is
+    // shown without serial ports too).
+    bool networkPorts = false;
+    bool offersNetworkPorts() const override { return networkPorts; }
 
     void openLoadingNotice(const QString &text) override { shown_.append(text); }
 

@@ -31,6 +31,7 @@ bool isRate(long long rate)
 std::string usageText()
 {
     return R"(Usage: rvf-receiver-sim --pty [options]
+       rvf-receiver-sim --tcp PORT [--listen ADDR] [options]
 
 A simulated GNSS receiver on a pseudo-terminal, speaking the receiver
 protocols of RVF Utility (docs/receiver-protocol.md). It reads the speed the
@@ -38,10 +39,25 @@ other side set on the terminal and understands only bytes sent while that
 speed equals its own rate; bytes at another speed are dropped unanswered.
 The line starts at that rate. Once it stores an image (--image, or an
 upload), it sends the image's output messages on its own (--rate).
+With --tcp it is a receiver behind a serial-to-network adapter instead.
 
   --pty                    create a pseudo-terminal, print the device path of
                            its other end as the first line of standard output,
                            then serve until SIGTERM or SIGINT (exit 0)
+  --tcp PORT               instead of a terminal, listen on TCP port PORT of
+                           127.0.0.1 (0: a free port), print the address to
+                           give as the program's port, tcp://127.0.0.1:PORT,
+                           as the first line of standard output, then serve
+                           one client at a time until SIGTERM or SIGINT: a
+                           client that connects while another is served waits
+                           until that one has gone. The connection has no
+                           speed of its own, as an adapter set to the
+                           receiver's rate: the receiver always understands
+                           its client and sends its own output to it (--pace
+                           still paces both ways at the receiver's rate)
+  --listen ADDR            with --tcp, listen on ADDR (an IPv4 or IPv6
+                           address) instead of 127.0.0.1; 0.0.0.0 or :: open
+                           the simulator to the network
   --baud N                 the rate the receiver answers at when it starts
                            (1200 ... 115200, or 230400, 460800, 921600;
                            default 115200)
@@ -131,6 +147,19 @@ ParseOutcome parseOptions(const std::vector<std::string> &args, Options &options
                  options.baud = static_cast<int>(*n);
              return n && isRate(*n);
          }},
+        {"--tcp",
+         [&](const std::string &v) {
+             const auto n = toInteger(v, 0, 65535);
+             if (n)
+                 options.tcpPort = static_cast<int>(*n);
+             return n.has_value();
+         }},
+        {"--listen",
+         [&](const std::string &v) {
+             options.listen = v;
+             options.listenGiven = true;
+             return !v.empty();
+         }},
         {"--image", text(options.image)},
         {"--store", text(options.store)},
         {"--log", text(options.log)},
@@ -207,8 +236,20 @@ ParseOutcome parseOptions(const std::vector<std::string> &args, Options &options
             return ParseOutcome::Error;
         }
     }
-    if (!options.pty) {
-        error = "nothing to serve on: give --pty";
+    if (!options.pty && !options.tcpPort) {
+        error = "nothing to serve on: give --pty or --tcp PORT";
+        return ParseOutcome::Error;
+    }
+    if (options.pty && options.tcpPort) {
+        error = "give --pty or --tcp PORT, not both";
+        return ParseOutcome::Error;
+    }
+    if (options.listenGiven && !options.tcpPort) {
+        error = "--listen goes with --tcp PORT";
+        return ParseOutcome::Error;
+    }
+    if (!options.link.empty() && !options.pty) {
+        error = "--link names the terminal; it goes with --pty";
         return ParseOutcome::Error;
     }
     return ParseOutcome::Run;

@@ -17,6 +17,9 @@ bool isRate(long long rate);
 
 struct Options {
     bool pty = false;
+    std::optional<int> tcpPort; // --tcp: serve on this TCP port (0: a free one) instead of a terminal
+    std::string listen = "127.0.0.1";
+    bool listenGiven = false;
     int baud = 115200;
     std::string image;
     std::string store;

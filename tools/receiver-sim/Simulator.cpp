@@ -10,10 +10,14 @@
 #include <iostream>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -191,6 +195,9 @@ bool Simulator::open(std::string &error)
         }
     }
 
+    if (network())
+        return listen(error);
+
     int master = -1, slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
         error = systemError("openpty");
@@ -233,13 +240,101 @@ bool Simulator::open(std::string &error)
     return true;
 }
 
+bool Simulator::listen(std::string &error)
+{
+    // The address as given, IPv4 or IPv6; the port the system gave when 0.
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&address);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&address);
+    if (::inet_pton(AF_INET, options_.listen.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<std::uint16_t>(*options_.tcpPort));
+        length = sizeof *v4;
+    } else if (::inet_pton(AF_INET6, options_.listen.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<std::uint16_t>(*options_.tcpPort));
+        length = sizeof *v6;
+    } else {
+        error = "--listen " + options_.listen + ": not an IPv4 or IPv6 address";
+        return false;
+    }
+    listener_ = FileDescriptor(::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (listener_.get() < 0) {
+        error = systemError("socket");
+        return false;
+    }
+    const int on = 1;
+    ::setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(listener_.get(), reinterpret_cast<sockaddr *>(&address), length) != 0) {
+        error = systemError(("bind " + options_.listen + " port " + std::to_string(*options_.tcpPort)).c_str());
+        return false;
+    }
+    if (::listen(listener_.get(), 8) != 0) {
+        error = systemError("listen");
+        return false;
+    }
+    if (::getsockname(listener_.get(), reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        error = systemError("getsockname");
+        return false;
+    }
+    const int port = ntohs(address.ss_family == AF_INET ? v4->sin_port : v6->sin6_port);
+    const std::string host = address.ss_family == AF_INET ? options_.listen : "[" + options_.listen + "]";
+    devicePath_ = "tcp://" + host + ":" + std::to_string(port);
+    return true;
+}
+
+void Simulator::acceptClient()
+{
+    FileDescriptor client(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (client.get() < 0)
+        return; // gone again before it was taken, or EAGAIN: the next wake tries again
+    // Each answer goes out as it is written, as bytes leave a serial port.
+    const int on = 1;
+    ::setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    client_ = std::move(client);
+    inputLineFree_ = {};
+    wireFree_ = Clock::now();
+}
+
+void Simulator::dropClient()
+{
+    client_ = FileDescriptor();
+    incoming_.clear();
+    delivered_ = 0;
+    framer_.reset();
+    queue_.clear();
+    sent_ = 0;
+    frontStart_.reset();
+    blockedSince_.reset();
+}
+
+ssize_t Simulator::writeLine(const char *data, std::size_t length)
+{
+    // A client that has gone must not end this process with SIGPIPE.
+    if (network())
+        return ::send(client_.get(), data, length, MSG_NOSIGNAL);
+    return ::write(master_.get(), data, length);
+}
+
 int Simulator::run(const volatile std::sig_atomic_t &stop, const sigset_t &waitMask)
 {
     while (!stop) {
         emitIfDue(); // also schedules the first round before the first wait
-        pollfd pfd{master_.get(), POLLIN, 0};
-        if (blockedSince_)
-            pfd.events |= POLLOUT;
+        // The line, when there is one; the listener while nobody is served
+        // (one client at a time: the next waits in the listener's queue).
+        pollfd fds[2]{};
+        nfds_t count = 0;
+        if (lineFd() >= 0) {
+            fds[count] = {lineFd(), POLLIN, 0};
+            if (blockedSince_)
+                fds[count].events |= POLLOUT;
+            ++count;
+        }
+        const bool accepting = network() && client_.get() < 0;
+        if (accepting)
+            fds[count++] = {listener_.get(), POLLIN, 0};
+        pollfd &pfd = fds[0];
         timespec timeout{};
         const auto wake = nextWake();
         if (wake) {
@@ -247,15 +342,19 @@ int Simulator::run(const volatile std::sig_atomic_t &stop, const sigset_t &waitM
             timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
             timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
         }
-        const int ready = ::ppoll(&pfd, 1, wake ? &timeout : nullptr, &waitMask);
+        const int ready = ::ppoll(fds, count, wake ? &timeout : nullptr, &waitMask);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             std::cerr << "rvf-receiver-sim: " << systemError("ppoll") << "\n";
             return 1;
         }
-        if (pfd.revents & POLLIN)
+        if (accepting) {
+            if (fds[count - 1].revents & POLLIN)
+                acceptClient();
+        } else if (pfd.revents & (POLLIN | POLLHUP | POLLERR)) {
             readInput();
+        }
         deliverInput();
         emitIfDue();
         pumpOutput();
@@ -282,9 +381,13 @@ void Simulator::letTheReaderFinish()
 void Simulator::readInput()
 {
     char buffer[4096];
-    const ssize_t got = ::read(master_.get(), buffer, sizeof buffer);
-    if (got <= 0)
+    const ssize_t got = ::read(lineFd(), buffer, sizeof buffer);
+    if (got <= 0) {
+        // The client closed the connection, or it was reset.
+        if (network() && (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)))
+            dropClient();
         return; // EAGAIN or EINTR: try again on the next wake
+    }
     const auto now = Clock::now();
     // The speed is looked at when the bytes arrive: sent at another speed
     // they are noise, and they spoil any sentence under way once they get
@@ -353,6 +456,9 @@ void Simulator::deliverInput()
 
 bool Simulator::lineAtRate() const
 {
+    // Behind an adapter there is no speed to compare: a client is heard.
+    if (network())
+        return client_.get() >= 0;
     termios tio{};
     return ::tcgetattr(master_.get(), &tio) == 0 && rateOf(::cfgetospeed(&tio)) == receiver_.rate();
 }
@@ -477,12 +583,14 @@ void Simulator::pumpOutput()
             if (allowed == 0)
                 return;
         }
-        const ssize_t written = ::write(master_.get(), front.bytes.data() + sent_, allowed);
+        if (lineFd() < 0)
+            return;
+        const ssize_t written = writeLine(front.bytes.data() + sent_, allowed);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (front.emitted && !flushed && !options_.flood) {
+                if (front.emitted && !flushed && !options_.flood && !network()) {
                     // Nobody has read the line for a long while: what piled
                     // up is let go, as a line without a listener loses it, so
                     // that whoever opens the port next hears whole sentences
@@ -497,6 +605,10 @@ void Simulator::pumpOutput()
                     blockedSince_ = now;
                 else if (now - *blockedSince_ >= kStuckLimit)
                     dropOutput();
+                return;
+            }
+            if (network()) {
+                dropClient(); // gone while it was being answered
                 return;
             }
             std::cerr << "rvf-receiver-sim: " << systemError("write") << "\n";
@@ -521,7 +633,8 @@ void Simulator::finishFront()
     }
     if (front.rateAfter) {
         // The acknowledgment has to be out before the receiver changes its speed.
-        ::tcdrain(master_.get());
+        if (!network())
+            ::tcdrain(master_.get());
         receiver_.setRate(*front.rateAfter);
     }
     queue_.pop_front();

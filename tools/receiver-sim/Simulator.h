@@ -1,6 +1,8 @@
 #pragma once
-// The receiver on a pseudo-terminal: reads what the other side sends (only
-// while the speed it set equals the receiver's rate), frames it into
+// The receiver on a pseudo-terminal, or behind a serial-to-network adapter
+// on a TCP port (one client at a time; the connection has no speed, so the
+// receiver always understands it): reads what the other side sends (on a
+// terminal only while the speed it set equals the receiver's rate), frames it into
 // sentences, and sends the receiver's answers; while the line runs at its
 // rate it also sends the stored output messages, a round every period. Asked
 // to pace, it behaves like a line at the wire speed in both directions: a
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/types.h>
 
 namespace sim {
 
@@ -61,9 +64,10 @@ public:
     Simulator(const Simulator &) = delete;
     Simulator &operator=(const Simulator &) = delete;
 
-    // Creates the pseudo-terminal, loads the image and opens the log.
-    // Returns false and the reason on failure.
+    // Creates the pseudo-terminal (or the listening socket), loads the image
+    // and opens the log. Returns false and the reason on failure.
     bool open(std::string &error);
+    // The terminal's device, or tcp://ADDRESS:PORT where it listens.
     const std::string &devicePath() const { return devicePath_; }
 
     // Serves until `stop` is set; signals are let through only while waiting
@@ -93,6 +97,15 @@ private:
         int rate = 0;            // the line's rate meanwhile; 0: not paced, there at once
     };
 
+    bool network() const { return options_.tcpPort.has_value(); }
+    bool listen(std::string &error);
+    void acceptClient();
+    // The client has gone: what was under way with it is dropped.
+    void dropClient();
+    // Where the line's bytes come and go: the terminal, or the client (none: -1).
+    int lineFd() const { return network() ? client_.get() : master_.get(); }
+    ssize_t writeLine(const char *data, std::size_t length);
+
     void readInput();
     void deliverInput();
     void send(Reply reply, Clock::time_point answers, bool emitted = false);
@@ -114,6 +127,8 @@ private:
     Receiver receiver_;
     FileDescriptor master_;
     FileDescriptor slave_; // held so that the line stays up between clients
+    FileDescriptor listener_; // --tcp
+    FileDescriptor client_;   // the one client served
     std::string devicePath_;
     bool linked_ = false;
     std::ofstream log_;
